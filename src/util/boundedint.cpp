@@ -1,0 +1,79 @@
+#include "util/boundedint.hpp"
+
+#include <stdexcept>
+
+#include "util/errors.hpp"
+
+namespace morvane {
+
+namespace {
+
+[[noreturn]] void overflow() { throw IntegerError("integer overflow"); }
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+BoundedInt BoundedInt::of_int64(int64_t n) {
+  if (n < kMin || n > kMax) {
+    overflow();
+  }
+  return BoundedInt(n);
+}
+
+BoundedInt operator/(BoundedInt a, BoundedInt b) {
+  if (b.v_ == 0) {
+    throw std::domain_error("Division_by_zero");
+  }
+  return BoundedInt::of_int64(a.v_ / b.v_);
+}
+
+BoundedInt operator<<(BoundedInt a, int n) {
+  if (n < 0) {
+    overflow();
+  }
+  for (int i = 0; i < n; ++i) {
+    a = BoundedInt::of_int64(a.v_ * 2);
+  }
+  return a;
+}
+
+BoundedInt BoundedInt::rem(BoundedInt a, BoundedInt b) {
+  if (b.v_ == 0) {
+    throw std::domain_error("Division_by_zero");
+  }
+  return BoundedInt(a.v_ % b.v_);
+}
+
+BoundedInt BoundedInt::int_of_string(std::string_view text) {
+  int64_t sign = 1;
+  size_t i = 0;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    sign = text[0] == '-' ? -1 : 1;
+    i = 1;
+  }
+  int64_t acc = 0;
+  for (; i < text.size(); ++i) {
+    if (!is_digit(text[i])) {
+      throw IntegerError("string contains a non-digit character");
+    }
+    acc = acc * 10 + (text[i] - '0');
+    if (acc > kAbs) {
+      overflow();
+    }
+  }
+  return of_int64(sign * acc);
+}
+
+BoundedInt BoundedInt::uint_of_string(std::string_view text) {
+  int64_t acc = 0;
+  for (char c : text) {
+    if (!is_digit(c)) {
+      throw IntegerError("string contains a non-digit character");
+    }
+    acc = of_int64(acc * 10 + (c - '0')).v_;
+  }
+  return BoundedInt(acc);
+}
+
+}  // namespace morvane
