@@ -20,13 +20,16 @@ namespace {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
+
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+
   ~Fd() {
     if (fd_ >= 0) {
       ::close(fd_);
     }
   }
+
   int get() const { return fd_; }
 
  private:
@@ -40,7 +43,9 @@ InputFile in_bin(const std::string& file_name) {
   if (fd.get() < 0) {
     fail(file_name, errno);
   }
+
   struct stat st {};
+
   if (::fstat(fd.get(), &st) != 0) {
     fail(file_name, errno);
   }

@@ -9,9 +9,13 @@ namespace morvane {
 
 class InputFile {
  public:
-  InputFile(std::string name, std::string bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {}
+  InputFile(std::string name, std::string bytes)
+      : name_(std::move(name)), bytes_(std::move(bytes)) {}
+
   const std::string& name() const { return name_; }
+
   std::string_view bytes() const { return bytes_; }
+
   size_t length() const { return bytes_.size(); }
 
  private:

@@ -46,7 +46,9 @@ std::string shown_line(const std::string& line) {
 
 }  // namespace
 
-Params create() { return Params{}; }
+Params create() {
+  return Params{};
+}
 
 bool load_unit_param(Params& p, const std::string& key) {
   for (const UnitKey& u : kUnitKeys) {

@@ -26,9 +26,13 @@ char char_of_octal3(char c1, char c2, char c3) {
   return static_cast<char>(v);
 }
 
-char char_of_octal2(char c1, char c2) { return char_of_octal3('0', c1, c2); }
+char char_of_octal2(char c1, char c2) {
+  return char_of_octal3('0', c1, c2);
+}
 
-char char_of_octal1(char c) { return char_of_octal3('0', '0', c); }
+char char_of_octal1(char c) {
+  return char_of_octal3('0', '0', c);
+}
 
 int int_of_hexa_digit(char c) {
   if (c >= '0' && c <= '9') {
@@ -49,7 +53,9 @@ int int_of_hexa(char c1, char c2) {
   return d1 * 16 + d2;
 }
 
-char char_of_hexa(char c1, char c2) { return static_cast<char>(int_of_hexa(c1, c2)); }
+char char_of_hexa(char c1, char c2) {
+  return static_cast<char>(int_of_hexa(c1, c2));
+}
 
 char hexa_digit_of_int(int n) {
   if (n < 0 || n > 15) {

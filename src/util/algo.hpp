@@ -121,7 +121,8 @@ void join_buffer(std::string& buf, F&& f, std::string_view separator, const C& c
 template <typename C, typename F>
 std::string join_string(F&& f, std::string_view separator, const C& c) {
   std::string buf;
-  join_buffer(buf, [&f](std::string& b, const auto& x) { b += f(x); }, separator, c);
+  join_buffer(
+      buf, [&f](std::string& b, const auto& x) { b += f(x); }, separator, c);
   return buf;
 }
 

@@ -8,9 +8,13 @@ namespace morvane {
 
 namespace {
 
-[[noreturn]] void overflow() { throw IntegerError("integer overflow"); }
+[[noreturn]] void overflow() {
+  throw IntegerError("integer overflow");
+}
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

@@ -20,10 +20,13 @@ class BoundedInt {
 
   // Throws IntegerError "integer overflow" when n is out of range.
   static BoundedInt of_int64(int64_t n);
+
   static BoundedInt of_int(int n) { return BoundedInt(n); }
 
   int64_t value() const { return v_; }
+
   int to_int() const { return static_cast<int>(v_); }
+
   std::string to_string() const { return std::to_string(v_); }
 
   // Decimal digits with an optional sign; the empty text (or a lone sign) gives 0.
@@ -32,8 +35,11 @@ class BoundedInt {
   static BoundedInt uint_of_string(std::string_view text);
 
   friend BoundedInt operator+(BoundedInt a, BoundedInt b) { return of_int64(a.v_ + b.v_); }
+
   friend BoundedInt operator-(BoundedInt a, BoundedInt b) { return of_int64(a.v_ - b.v_); }
+
   friend BoundedInt operator*(BoundedInt a, BoundedInt b) { return of_int64(a.v_ * b.v_); }
+
   // Truncates toward zero; a zero divisor throws std::domain_error (a program fault).
   friend BoundedInt operator/(BoundedInt a, BoundedInt b);
   // Doubles a n times, checking each step; a negative n is an overflow.
@@ -43,10 +49,14 @@ class BoundedInt {
 
   // Remainder with the sign of the dividend; a zero divisor throws std::domain_error.
   static BoundedInt rem(BoundedInt a, BoundedInt b);
-  static int compare(BoundedInt a, BoundedInt b) { return a.v_ < b.v_ ? -1 : (a.v_ > b.v_ ? 1 : 0); }
+
+  static int compare(BoundedInt a, BoundedInt b) {
+    return a.v_ < b.v_ ? -1 : (a.v_ > b.v_ ? 1 : 0);
+  }
 
  private:
   constexpr explicit BoundedInt(int64_t v) : v_(v) {}
+
   int64_t v_ = 0;
 };
 

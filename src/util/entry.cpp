@@ -28,11 +28,17 @@ Selector move(const Selector& s, const EntryStep& step) {
 
 }  // namespace
 
-Entry make_index(int64_t i) { return Entry{{IndexStep{i}}}; }
+Entry make_index(int64_t i) {
+  return Entry{{IndexStep{i}}};
+}
 
-Entry make_name(std::string name) { return Entry{{NameStep{std::move(name)}}}; }
+Entry make_name(std::string name) {
+  return Entry{{NameStep{std::move(name)}}};
+}
 
-Entry make_name_key(std::string name) { return Entry{{NameKeyStep{std::move(name)}}}; }
+Entry make_name_key(std::string name) {
+  return Entry{{NameKeyStep{std::move(name)}}};
+}
 
 Entry append_index(Entry path, int64_t i) {
   path.steps.emplace_back(IndexStep{i});
@@ -72,11 +78,17 @@ std::string to_string(const Entry& path) {
   return s;
 }
 
-Selector make_selector(std::vector<Entry> paths) { return normalise(std::move(paths)); }
+Selector make_selector(std::vector<Entry> paths) {
+  return normalise(std::move(paths));
+}
 
-Selector move_to_index(const Selector& s, int64_t i) { return move(s, IndexStep{i}); }
+Selector move_to_index(const Selector& s, int64_t i) {
+  return move(s, IndexStep{i});
+}
 
-Selector move_to_name(const Selector& s, const std::string& name) { return move(s, NameStep{name}); }
+Selector move_to_name(const Selector& s, const std::string& name) {
+  return move(s, NameStep{name});
+}
 
 Selector move_to_name_key(const Selector& s, const std::string& name) {
   return move(s, NameKeyStep{name});

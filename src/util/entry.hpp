@@ -42,8 +42,13 @@ struct Selector {
 
 namespace entry {
 
-inline Entry empty() { return {}; }
-inline bool is_empty(const Entry& e) { return e.steps.empty(); }
+inline Entry empty() {
+  return {};
+}
+
+inline bool is_empty(const Entry& e) {
+  return e.steps.empty();
+}
 
 Entry make_index(int64_t i);
 Entry make_name(std::string name);
@@ -58,12 +63,18 @@ std::string elem_to_string(const EntryStep& step);
 // Outermost step first, with nothing between steps: /Kids[3]/Type.
 std::string to_string(const Entry& path);
 
-inline Selector no_selector() { return {}; }
+inline Selector no_selector() {
+  return {};
+}
+
 Selector make_selector(std::vector<Entry> paths);
 Selector move_to_index(const Selector& s, int64_t i);
 Selector move_to_name(const Selector& s, const std::string& name);
 Selector move_to_name_key(const Selector& s, const std::string& name);
-inline bool is_selected(const Selector& s) { return s.selected; }
+
+inline bool is_selected(const Selector& s) {
+  return s.selected;
+}
 
 }  // namespace entry
 

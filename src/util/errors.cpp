@@ -36,11 +36,17 @@ std::string TypeError::render() const {
   return "Type error : " + message + errors::ctxt_to_string(context) + " !\n";
 }
 
-std::string UnexpectedError::render() const { return "UNEXPECTED ERROR : " + message + " !\n"; }
+std::string UnexpectedError::render() const {
+  return "UNEXPECTED ERROR : " + message + " !\n";
+}
 
-std::string IntegerError::render() const { return "Integer error : " + message + " !\n"; }
+std::string IntegerError::render() const {
+  return "Integer error : " + message + " !\n";
+}
 
-std::string ConvertError::render() const { return "Convert error : " + message + " !\n"; }
+std::string ConvertError::render() const {
+  return "Convert error : " + message + " !\n";
+}
 
 namespace errors {
 
@@ -93,7 +99,9 @@ Ctxt ctxt_add_offset(Ctxt c, BoundedInt delta) {
   return c;
 }
 
-void offset_to_buf(BoundedInt offset, std::string& buf) { buf += " at offset " + offset_text(offset); }
+void offset_to_buf(BoundedInt offset, std::string& buf) {
+  buf += " at offset " + offset_text(offset);
+}
 
 void pos_to_buf(const Pos& pos, std::string& buf) {
   if (const auto* f = std::get_if<PosFile>(&pos)) {

@@ -45,6 +45,7 @@ class Error : public std::exception {
  public:
   // The final text of the message, ending with " !\n".
   virtual std::string render() const = 0;
+
   const char* what() const noexcept override { return "morvane error"; }
 };
 
@@ -52,6 +53,7 @@ class FileError : public Error {
  public:
   FileError(std::string name, std::string msg)
       : file_name(std::move(name)), message(std::move(msg)) {}
+
   std::string render() const override;
   std::string file_name;
   std::string message;
@@ -60,6 +62,7 @@ class FileError : public Error {
 class LexingError : public Error {
  public:
   LexingError(std::string msg, BoundedInt at) : message(std::move(msg)), offset(at) {}
+
   std::string render() const override;
   std::string message;
   BoundedInt offset;
@@ -69,6 +72,7 @@ class PDFError : public Error {
  public:
   explicit PDFError(std::string msg, Ctxt ctxt = {})
       : message(std::move(msg)), context(std::move(ctxt)) {}
+
   std::string render() const override;
   std::string message;
   Ctxt context;
@@ -78,6 +82,7 @@ class TypeError : public Error {
  public:
   explicit TypeError(std::string msg, Ctxt ctxt = {})
       : message(std::move(msg)), context(std::move(ctxt)) {}
+
   std::string render() const override;
   std::string message;
   Ctxt context;
@@ -86,6 +91,7 @@ class TypeError : public Error {
 class UnexpectedError : public Error {
  public:
   explicit UnexpectedError(std::string msg) : message(std::move(msg)) {}
+
   std::string render() const override;
   std::string message;
 };
@@ -93,6 +99,7 @@ class UnexpectedError : public Error {
 class IntegerError : public Error {
  public:
   explicit IntegerError(std::string msg) : message(std::move(msg)) {}
+
   std::string render() const override;
   std::string message;
 };
@@ -100,23 +107,46 @@ class IntegerError : public Error {
 class ConvertError : public Error {
  public:
   explicit ConvertError(std::string msg) : message(std::move(msg)) {}
+
   std::string render() const override;
   std::string message;
 };
 
 namespace errors {
 
-inline Pos make_pos_file(BoundedInt offset) { return PosFile{offset}; }
-inline Pos make_pos_stream(const Key& key, BoundedInt offset) { return PosStream{key, offset}; }
-inline Pos make_pos_objstm(const Key& key, BoundedInt index) { return PosObjStm{key, index}; }
+inline Pos make_pos_file(BoundedInt offset) {
+  return PosFile{offset};
+}
+
+inline Pos make_pos_stream(const Key& key, BoundedInt offset) {
+  return PosStream{key, offset};
+}
+
+inline Pos make_pos_objstm(const Key& key, BoundedInt index) {
+  return PosObjStm{key, index};
+}
+
 // File and stream offsets move by delta (checked); object-stream indexes do not move.
 Pos pos_add_offset(const Pos& pos, BoundedInt delta);
 
 inline const Ctxt ctxt_none{};
-inline Ctxt make_ctxt(const Key& key, const Pos& pos) { return Ctxt{key, pos, {}}; }
-inline Ctxt make_ctxt_key(const Key& key) { return Ctxt{key, std::nullopt, {}}; }
-inline Ctxt make_ctxt_pos(const Pos& pos) { return Ctxt{std::nullopt, pos, {}}; }
-inline Ctxt make_ctxt_entry(const Key& key, Entry e) { return Ctxt{key, std::nullopt, std::move(e)}; }
+
+inline Ctxt make_ctxt(const Key& key, const Pos& pos) {
+  return Ctxt{key, pos, {}};
+}
+
+inline Ctxt make_ctxt_key(const Key& key) {
+  return Ctxt{key, std::nullopt, {}};
+}
+
+inline Ctxt make_ctxt_pos(const Pos& pos) {
+  return Ctxt{std::nullopt, pos, {}};
+}
+
+inline Ctxt make_ctxt_entry(const Key& key, Entry e) {
+  return Ctxt{key, std::nullopt, std::move(e)};
+}
+
 Ctxt make_ctxt_index(const Key& key, int64_t index);
 Ctxt make_ctxt_name(const Key& key, std::string name);
 Ctxt make_ctxt_full_name(const Key& key, const Pos& pos, std::string name);
@@ -125,7 +155,10 @@ Ctxt ctxt_append_index(Ctxt c, int64_t index);
 Ctxt ctxt_append_name(Ctxt c, std::string name);
 Ctxt ctxt_set_pos(Ctxt c, const Pos& pos);
 Ctxt ctxt_add_offset(Ctxt c, BoundedInt delta);
-inline std::optional<Key> key_of_ctxt(const Ctxt& c) { return c.key; }
+
+inline std::optional<Key> key_of_ctxt(const Ctxt& c) {
+  return c.key;
+}
 
 // " at offset %d [0x%x]".
 void offset_to_buf(BoundedInt offset, std::string& buf);

@@ -10,6 +10,7 @@ namespace morvane {
 class Intset {
  public:
   bool mem(BoundedInt x) const { return set_.contains(x.value()); }
+
   // False, and no change, when x is already present.
   bool add(BoundedInt x) { return set_.insert(x.value()).second; }
 

@@ -4,7 +4,9 @@
 
 namespace morvane::key {
 
-Key make_0(BoundedInt n) { return Key::object(n.value(), 0); }
+Key make_0(BoundedInt n) {
+  return Key::object(n.value(), 0);
+}
 
 Key make_gen(BoundedInt n, BoundedInt g) {
   const int64_t gen = g.value();

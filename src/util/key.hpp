@@ -19,7 +19,9 @@ struct Key {
   int64_t gen = 0;
 
   static constexpr Key trailer() { return Key{Kind::Trailer, 0, 0}; }
+
   static constexpr Key version() { return Key{Kind::Version, 0, 0}; }
+
   static constexpr Key object(int64_t n, int64_t g) { return Key{Kind::Object, n, g}; }
 
   bool is_object() const { return kind == Kind::Object; }
@@ -34,7 +36,10 @@ namespace key {
 Key make_0(BoundedInt n);
 // The generation is converted first, then the number.
 Key make_gen(BoundedInt n, BoundedInt g);
-inline Key make_gen_i(int64_t n, int64_t g) { return Key::object(n, g); }
+
+inline Key make_gen_i(int64_t n, int64_t g) {
+  return Key::object(n, g);
+}
 
 // Throws std::logic_error "Internal error: invalid reference" for the trailer or version key.
 std::pair<int64_t, int64_t> get_obj_ref(const Key& k);

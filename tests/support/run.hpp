@@ -1,0 +1,35 @@
+// Runs the built program as a child process and captures what it printed and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvane::testing {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs build/morvane with the arguments, in the given working directory (empty: inherited).
+RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// A fresh empty directory under the system's temporary directory, removed at exit of the test.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // Writes a file in the directory and returns its full path.
+  std::string write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+
+}  // namespace morvane::testing
