@@ -47,6 +47,9 @@ struct Case {
 };
 
 TEST(Commands, DispatchAndScanning) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
   const Case cases[] = {
       {"no command", {}, "", "Please provide a command.\n" + kCommandList, 1},
       {"help", {"help"}, "", kCommandList, 0},
@@ -84,6 +87,9 @@ TEST(Commands, DispatchAndScanning) {
 }
 
 TEST(Commands, EveryListingOnRequest) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
   const std::string help = kHelp;
   const std::pair<const char*, std::string> listings[] = {
       {"extract",

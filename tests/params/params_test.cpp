@@ -17,6 +17,9 @@ const char* const kNotYet = "UNEXPECTED ERROR : the trailer command is not avail
 
 // The options file is loaded by the action, so its verdict shows through any command.
 TEST(OptionsFile, LinesThroughTheCommandLine) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
   struct Case {
     const char* what;
     std::string content;
@@ -53,6 +56,9 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
 }
 
 TEST(OptionsFile, MissingFileIsAFileError) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
   const TempDir dir;
   const std::string missing = dir.path() + "/none";
   const auto r = run_morvane({"trailer", "f.pdf", "--options", missing});

@@ -39,6 +39,14 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
   return p;
 }
 
+bool program_built() {
+#ifdef MORVANE_BIN
+  return true;
+#else
+  return false;
+#endif
+}
+
 RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd) {
 #ifndef MORVANE_BIN
   (void)args;

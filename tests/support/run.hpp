@@ -12,6 +12,9 @@ struct RunResult {
   int status = -1;
 };
 
+// Whether this build has the program (a build narrowed to some modules has not).
+bool program_built();
+
 // Runs build/morvane with the arguments, in the given working directory (empty: inherited).
 RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd = "");
 
