@@ -1,0 +1,29 @@
+// The zlib framing of Flate streams: our own header check and Adler-32 trailer around raw DEFLATE
+// data, which the zlib library inflates and deflates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/boundedint.hpp"
+
+namespace morvane::zlib {
+
+// Decoded streams must stay addressable by bounded integers (stream offsets, Length).
+inline constexpr std::size_t kMaxDecodedSize = static_cast<std::size_t>(BoundedInt::kMax);
+
+// Checks the 2-byte header, inflates the bytes between it and the 4-byte trailer as one raw DEFLATE
+// stream and verifies the Adler-32 trailer. Failure is std::nullopt; only the header, length and
+// checksum failures leave a debug line. Bytes after the end of the DEFLATE data (before the
+// trailer) are a failure, as is an output longer than max_size.
+std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize);
+
+// Header 0x78 0x9C, raw DEFLATE at level 6, Adler-32 most significant byte first.
+std::string encode(std::string_view in);
+
+uint32_t adler32(std::string_view in);
+
+}  // namespace morvane::zlib
