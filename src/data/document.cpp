@@ -1,0 +1,241 @@
+#include "data/document.hpp"
+
+#include <algorithm>
+#include <cinttypes>
+
+#include "util/errors.hpp"
+
+namespace morvane::document {
+
+namespace {
+
+Directobject int_object(int64_t v) { return Directobject{Int{BoundedInt::of_int64(v)}}; }
+
+}  // namespace
+
+Document create() { return Document{}; }
+
+void add(Document& doc, const Key& k, Indirectobject o) {
+  if (doc.objects.contains(k)) {
+    errors::write_stderr("Several declarations of object " + key::to_string(k) +
+                         " in xref table\n");
+    return;
+  }
+  doc.objects.emplace(k, std::move(o));
+}
+
+void add_trailer(Document& doc, Dictionary d) {
+  doc.trailers.insert(doc.trailers.begin(), std::move(d));
+}
+
+void finalize_trailers(Document& doc) { std::reverse(doc.trailers.begin(), doc.trailers.end()); }
+
+const Dictionary& main_trailer(const Document& doc) {
+  if (doc.trailers.empty()) {
+    throw UnexpectedError("No trailer found in document");
+  }
+  return doc.trailers.front();
+}
+
+void add_objstm(Document& doc, const Key& k) { doc.stms.try_emplace(k, SpecialStream::ObjStm); }
+
+void add_xrefstm(Document& doc, const Key& k) { doc.stms.try_emplace(k, SpecialStream::XrefStm); }
+
+BoundedInt max_objnum(const Document& doc) {
+  int64_t m = 0;
+  for (const auto& [k, o] : doc.objects) {
+    if (k.is_object()) {
+      m = std::max(m, k.num);
+    }
+  }
+  return BoundedInt::of_int64(m);
+}
+
+std::pair<Indirectobject, Ctxt> remove_ref(const Document& doc, const Directobject& o,
+                                           const Ctxt& ctxt) {
+  if (const Reference* r = o.as<Reference>()) {
+    const auto it = doc.objects.find(r->key);
+    if (it == doc.objects.end()) {
+      return {indirectobject::make_direct(Directobject{Null{}}), ctxt};
+    }
+    return {it->second, errors::make_ctxt_key(r->key)};
+  }
+  return {indirectobject::make_direct(o), ctxt};
+}
+
+Mapkey<std::vector<Entry>> find_ref(const Key& target, const Document& doc) {
+  return find([&](const Indirectobject& o) { return indirectobject::find_ref(target, o); },
+              [&](const Dictionary& d) { return directobject::find_ref_dict(target, d); }, doc);
+}
+
+Mapkey<std::vector<Entry>> find_name(std::string_view name, const Document& doc) {
+  return find([&](const Indirectobject& o) { return indirectobject::find_name(name, o); },
+              [&](const Dictionary& d) { return directobject::find_name_dict(name, d); }, doc);
+}
+
+void undef_refs_to_null(Document& doc) {
+  const auto defined = [&doc](const Key& k) { return doc.objects.contains(k); };
+  directobject::UndefinedRefs undefined;
+  for (Dictionary& t : doc.trailers) {
+    t = directobject::undef_refs_to_null_dict(defined, undefined, errors::make_ctxt_key(Key::trailer()), t);
+  }
+  for (auto& [k, o] : doc.objects) {
+    o = indirectobject::undef_refs_to_null(defined, undefined, errors::make_ctxt_key(k), o);
+  }
+  for (const auto& [k, ctxt] : undefined) {
+    errors::warning("Reference to unknown object : " + key::to_string(k), ctxt);
+  }
+}
+
+Setkey check_refs(const Mapkey<Indirectobject>& objects, const Mapkey<Entry>& references,
+                  const Ctxt& ctxt) {
+  Setkey keys;
+  for (const auto& [k, path] : references) {
+    if (!objects.contains(k)) {
+      throw PDFError("Reference to unknown object : " + key::to_string(k),
+                     errors::ctxt_append_entry(ctxt, path));
+    }
+    keys.insert(keys.end(), k);
+  }
+  return keys;
+}
+
+Setkey ref_closure(const Document& doc, const Indirectobject& o, const Key& k) {
+  Setkey visited;
+  Setkey pending = check_refs(doc.objects, indirectobject::refs(o), errors::make_ctxt_key(k));
+  while (!pending.empty()) {
+    const Key next = *pending.begin();
+    pending.erase(pending.begin());
+    visited.insert(next);
+    const Setkey found = check_refs(doc.objects, indirectobject::refs(doc.objects.at(next)),
+                                    errors::make_ctxt_key(next));
+    for (const Key& f : found) {
+      if (!visited.contains(f)) {
+        pending.insert(f);
+      }
+    }
+  }
+  return visited;
+}
+
+std::string print(const Document& doc) {
+  std::string out;
+  for (const Dictionary& t : doc.trailers) {
+    out += "trailer\n";
+    out += directobject::dict_to_string(t);
+    out += "\n\n";
+  }
+  for (const auto& [k, o] : doc.objects) {
+    out += "obj(" + std::to_string(k.num) + ", " + std::to_string(k.gen) + ")\n";
+    out += indirectobject::to_string(o);
+    out += "\n\n";
+  }
+  return out;
+}
+
+std::string print_pdf(const Document& doc) {
+  const Dictionary& trailer = main_trailer(doc);
+  std::string out = "%PDF-1.7\n%\x80\x80\x80\x80\n";
+  std::vector<size_t> offsets;
+  for (const auto& [k, o] : doc.objects) {
+    offsets.push_back(out.size());
+    out += std::to_string(k.num) + " " + std::to_string(k.gen) + " obj";
+    if (indirectobject::need_space_before(o)) {
+      out += ' ';
+    }
+    indirectobject::to_pdf_buf(out, o);
+    if (indirectobject::need_space_after(o)) {
+      out += ' ';
+    }
+    out += "endobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (const size_t off : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    out += line;
+  }
+  out += "trailer\n";
+  directobject::dict_to_pdf_buf(out, trailer);
+  out += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
+  return out;
+}
+
+void print_pdf(std::FILE* out, const Document& doc) {
+  const std::string bytes = print_pdf(doc);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+Dictionary simplify_info_dict(const Dictionary& d) {
+  return directobject::dict_simplify({"Title", "Author", "Subject", "Keywords", "Creator",
+                                      "Producer", "CreationDate", "ModDate", "Trapped"},
+                                     d);
+}
+
+Dictionary simplify_trailer(Document& doc, bool simplify_info) {
+  const Ctxt trailer_ctxt = errors::make_ctxt_key(Key::trailer());
+  Dictionary t = indirectobject::simplify_refs_dict(doc.objects, trailer_ctxt, main_trailer(doc));
+  t = directobject::dict_simplify({"Size", "Root", "Info", "ID"}, t);
+  if (!simplify_info) {
+    return t;
+  }
+  const Directobject& info = directobject::dict_find(t, "Info");
+  if (info.is<Null>()) {
+    return t;
+  }
+  if (const Dictionary* d = info.as<Dictionary>()) {
+    directobject::dict_set(t, "Info", Directobject{simplify_info_dict(*d)});
+  } else if (const Reference* r = info.as<Reference>()) {
+    const Key k = r->key;
+    const Ctxt ctxt = errors::make_ctxt_key(k);
+    const char* message = "Expected a dictionary for object /Info";
+    if (!doc.objects.contains(k)) {
+      throw PDFError(message, ctxt);
+    }
+    const Directobject& direct = indirectobject::get_direct(message, ctxt, doc.objects.at(k));
+    const Dictionary& dict = directobject::get_dict_ref(message, ctxt, direct);
+    set(doc, k, indirectobject::make_direct(Directobject{simplify_info_dict(dict)}));
+  } else {
+    throw PDFError("Expected dictionary or reference", errors::ctxt_append_name(trailer_ctxt, "Info"));
+  }
+  return t;
+}
+
+Document simplify_refs(Document& doc, bool simplify_info) {
+  Dictionary t = simplify_trailer(doc, simplify_info);
+  Document out;
+  for (const auto& [k, o] : doc.objects) {
+    out.objects.emplace(k, indirectobject::simplify_refs(doc.objects, errors::make_ctxt_key(k), o));
+  }
+  out.trailers.push_back(std::move(t));
+  out.crypto = doc.crypto;
+  return out;
+}
+
+Dictionary sanitize_trailer(const Mapkey<Key>& mapping, const Dictionary& trailer) {
+  Dictionary t = directobject::relink_dict(mapping, errors::make_ctxt_key(Key::trailer()), trailer);
+  directobject::dict_set(t, "Size", int_object(static_cast<int64_t>(mapping.size()) + 1));
+  return t;
+}
+
+Document sanitize_nums(const Document& doc) {
+  const Dictionary& trailer = main_trailer(doc);
+  const Setkey reachable =
+      ref_closure(doc, indirectobject::make_direct(Directobject{trailer}), Key::trailer());
+  Mapkey<Key> mapping;
+  int64_t next = 1;
+  for (const Key& k : reachable) {
+    mapping.emplace(k, Key::object(next++, 0));
+  }
+  Document out;
+  for (const Key& k : reachable) {
+    out.objects.emplace(mapping.at(k), indirectobject::relink(mapping, errors::make_ctxt_key(k),
+                                                              doc.objects.at(k)));
+  }
+  out.trailers.push_back(sanitize_trailer(mapping, trailer));
+  out.crypto = doc.crypto;
+  return out;
+}
+
+}  // namespace morvane::document

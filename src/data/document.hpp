@@ -1,0 +1,100 @@
+// The in-memory document: every indirect object by key, the trailers, the special streams and
+// the decryption context; the document-wide cleanup operations and the PDF writer.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/indirectobject.hpp"
+#include "util/mapkey.hpp"
+#include "util/setkey.hpp"
+
+namespace morvane {
+
+struct CryptoContext;
+
+enum class SpecialStream { ObjStm, XrefStm };
+
+struct Document {
+  Mapkey<Indirectobject> objects;
+  // Newest first until finalize_trailers, then in order of addition; the first is the main one.
+  std::vector<Dictionary> trailers;
+  Mapkey<SpecialStream> stms;
+  std::shared_ptr<const CryptoContext> crypto;
+};
+
+namespace document {
+
+Document create();
+inline bool mem_obj(const Document& doc, const Key& k) { return doc.objects.contains(k); }
+// The caller checks mem_obj first (std::out_of_range otherwise).
+inline const Indirectobject& find_obj(const Document& doc, const Key& k) { return doc.objects.at(k); }
+// A key already present keeps its object, with "Several declarations of object %s in xref table".
+void add(Document& doc, const Key& k, Indirectobject o);
+inline void set(Document& doc, const Key& k, Indirectobject o) { doc.objects[k] = std::move(o); }
+
+void add_trailer(Document& doc, Dictionary d);
+void finalize_trailers(Document& doc);
+// UnexpectedError "No trailer found in document" when there is none.
+const Dictionary& main_trailer(const Document& doc);
+
+// The first kind recorded for a key stays.
+void add_objstm(Document& doc, const Key& k);
+void add_xrefstm(Document& doc, const Key& k);
+
+// Largest object number, 0 when empty.
+BoundedInt max_objnum(const Document& doc);
+
+// One level of reference resolved: the target and its key's context, Null when it is missing,
+// and any other value as itself with ctxt.
+std::pair<Indirectobject, Ctxt> remove_ref(const Document& doc, const Directobject& o, const Ctxt& ctxt);
+
+// Paths found by f_object in every object and, under Trailer, by f_dict in the main trailer.
+template <typename FO, typename FD>
+Mapkey<std::vector<Entry>> find(FO&& f_object, FD&& f_dict, const Document& doc) {
+  Mapkey<std::vector<Entry>> out;
+  if (!doc.trailers.empty()) {
+    std::vector<Entry> t = f_dict(doc.trailers.front());
+    if (!t.empty()) {
+      out.emplace(Key::trailer(), std::move(t));
+    }
+  }
+  for (const auto& [k, o] : doc.objects) {
+    std::vector<Entry> paths = f_object(o);
+    if (!paths.empty()) {
+      out.emplace(k, std::move(paths));
+    }
+  }
+  return out;
+}
+Mapkey<std::vector<Entry>> find_ref(const Key& target, const Document& doc);
+Mapkey<std::vector<Entry>> find_name(std::string_view name, const Document& doc);
+
+// Replaces every reference to a missing object by null, then warns once per replacement.
+void undef_refs_to_null(Document& doc);
+
+// The referenced keys; the first missing one (in key order) is a PDFError with its path.
+Setkey check_refs(const Mapkey<Indirectobject>& objects, const Mapkey<Entry>& references,
+                  const Ctxt& ctxt);
+// Every key reachable from o (whose own key is k) through references.
+Setkey ref_closure(const Document& doc, const Indirectobject& o, const Key& k);
+
+// The object dump of --dump.
+std::string print(const Document& doc);
+// A new linear PDF file with a fresh cross-reference section.
+std::string print_pdf(const Document& doc);
+void print_pdf(std::FILE* out, const Document& doc);
+
+Dictionary simplify_info_dict(const Dictionary& d);
+Dictionary simplify_trailer(Document& doc, bool simplify_info);
+Document simplify_refs(Document& doc, bool simplify_info);
+Dictionary sanitize_trailer(const Mapkey<Key>& mapping, const Dictionary& trailer);
+Document sanitize_nums(const Document& doc);
+
+}  // namespace document
+
+}  // namespace morvane

@@ -1,0 +1,309 @@
+#include "stream/pdfstream.hpp"
+
+#include <vector>
+
+#include "crypto/crypto.hpp"
+#include "params/params.hpp"
+#include "stream/ascii85.hpp"
+#include "stream/asciihex.hpp"
+#include "stream/lzw.hpp"
+#include "stream/predictor.hpp"
+#include "stream/runlength.hpp"
+#include "stream/zlib.hpp"
+
+namespace morvane {
+
+struct PdfstreamAccess {
+  static void set_decoded(Pdfstream& s, std::string content) {
+    s.decoded_ = std::make_shared<const std::string>(std::move(content));
+  }
+  static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
+  static void set_encoded(Pdfstream& s, std::string bytes) {
+    s.encoded_ = std::make_shared<const std::string>(std::move(bytes));
+  }
+};
+
+Pdfstream::Pdfstream(Dictionary dictionary, std::string encoded)
+    : dictionary_(std::move(dictionary)),
+      encoded_(std::make_shared<const std::string>(std::move(encoded))) {}
+
+bool operator==(const Pdfstream& a, const Pdfstream& b) {
+  return a.dictionary_ == b.dictionary_ && *a.encoded_ == *b.encoded_;
+}
+
+namespace pdfstream {
+
+namespace {
+
+using directobject::dict_find;
+
+bool is_not_implemented(const std::string& filter) {
+  return filter == "CCITTFaxDecode" || filter == "JBIG2Decode" || filter == "DCTDecode" ||
+         filter == "JPXDecode" || filter == "Crypt";
+}
+
+std::string codec_result(std::optional<std::string> out, const char* message, const Ctxt& ctxt) {
+  if (!out) {
+    throw PDFError(message, ctxt);
+  }
+  return std::move(*out);
+}
+
+std::vector<std::string> read_filters(const Dictionary& d, const Ctxt& ctxt) {
+  const Directobject& f = dict_find(d, "Filter");
+  const Ctxt c = errors::ctxt_append_name(ctxt, "Filter");
+  const char* message = "Expected name or array of names";
+  if (f.is<Null>()) {
+    return {};
+  }
+  if (const Name* n = f.as<Name>()) {
+    return {n->name};
+  }
+  const Array* a = f.as<Array>();
+  if (a == nullptr) {
+    throw PDFError(message, c);
+  }
+  std::vector<std::string> names;
+  for (const Directobject& item : a->items) {
+    const Name* n = item.as<Name>();
+    if (n == nullptr) {
+      throw PDFError(message, c);
+    }
+    names.push_back(n->name);
+  }
+  return names;
+}
+
+std::vector<Dictionary> read_params(const Dictionary& d, const Ctxt& ctxt, size_t n) {
+  const Directobject& p = dict_find(d, "DecodeParms");
+  const Ctxt c = errors::ctxt_append_name(ctxt, "DecodeParms");
+  if (p.is<Null>()) {
+    return std::vector<Dictionary>(n);
+  }
+  std::vector<const Directobject*> items;
+  if (const Array* a = p.as<Array>()) {
+    for (const Directobject& item : a->items) {
+      items.push_back(&item);
+    }
+  } else {
+    items.push_back(&p);
+  }
+  const char* message = "Expected dictionary or array of dictionaries";
+  if (items.size() != n) {
+    throw PDFError(message, c);
+  }
+  std::vector<Dictionary> out;
+  for (const Directobject* item : items) {
+    if (const Dictionary* dict = item->as<Dictionary>()) {
+      out.push_back(*dict);
+    } else if (item->is<Null>()) {
+      out.emplace_back();
+    } else {
+      throw PDFError(message, c);
+    }
+  }
+  return out;
+}
+
+predictor::Params read_predictor(const Ctxt& param_ctxt, const Dictionary& params) {
+  return predictor::extract_predictor(param_ctxt, [&params](std::string_view key) {
+    const Directobject& v = dict_find(params, key);
+    if (v.is<Null>()) {
+      return predictor::ParamValue(predictor::Absent{});
+    }
+    if (const Int* i = v.as<Int>()) {
+      return predictor::ParamValue(i->value);
+    }
+    return predictor::ParamValue(predictor::NotInteger{});
+  });
+}
+
+std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                         const Dictionary& params) {
+  // A bad parameter fails before any inflation.
+  const predictor::Params pred = read_predictor(param_ctxt, params);
+  std::optional<std::string> out = zlib::decode(in);
+  if (!out && !in.empty() && in.back() == '\n') {
+    errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    out = zlib::decode(in.substr(0, in.size() - 1));
+  }
+  const std::string inflated = codec_result(std::move(out), "Error in Flate/Zlib stream", stream_ctxt);
+  return predictor::decode_predictor(inflated, stream_ctxt, param_ctxt, pred);
+}
+
+// Sets Length, sets or removes Filter, removes DecodeParms.
+void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) {
+  directobject::dict_set(d, "Length",
+                         Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(length))}});
+  directobject::dict_set(d, "Filter", filter.empty() ? Directobject{Null{}} : Directobject{Name{filter}});
+  directobject::dict_set(d, "DecodeParms", Directobject{Null{}});
+}
+
+}  // namespace
+
+Pdfstream make_encoded(Dictionary dictionary, std::string encoded) {
+  return Pdfstream(std::move(dictionary), std::move(encoded));
+}
+
+Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary) {
+  Pdfstream out = s;
+  PdfstreamAccess::set_dict(out, std::move(dictionary));
+  return out;
+}
+
+Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& s) {
+  // Metadata may be left in the clear by the handler's EncryptMetadata setting.
+  const bool metadata = directobject::dict_find(s.dictionary(), "Type") == Directobject{Name{"Metadata"}};
+  const Decryptor stream_fn = crypto::decrypt_for_object(
+      crypto, metadata ? CryptTarget::MetadataStream : CryptTarget::Stream, key);
+  const Decryptor string_fn = crypto::decrypt_for_object(crypto, CryptTarget::String, key);
+  std::string plain = stream_fn(s.encoded());
+  Dictionary d = directobject::decrypt_dict(string_fn, s.dictionary());
+  directobject::dict_set(d, "Length",
+                         Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(plain.size()))}});
+  Pdfstream out = s;
+  PdfstreamAccess::set_dict(out, std::move(d));
+  PdfstreamAccess::set_encoded(out, std::move(plain));
+  return out;
+}
+
+std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                          const std::string& filter, const Dictionary& params) {
+  const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
+  if (filter == "FlateDecode") {
+    return decode_flate(in, stream_ctxt, param_ctxt, params);
+  }
+  if (filter == "RunLengthDecode") {
+    return codec_result(runlength::decode(in), "Error in RunLength stream", stream_ctxt);
+  }
+  if (filter == "ASCIIHexDecode") {
+    return codec_result(asciihex::decode(in), "Error in ASCIIHex stream", stream_ctxt);
+  }
+  if (filter == "ASCII85Decode") {
+    return codec_result(ascii85::decode(in), "Error in ASCII85 stream", stream_ctxt);
+  }
+  if (filter == "LZWDecode") {
+    return codec_result(lzw::decode(in), "Error in LZW stream", stream_ctxt);
+  }
+  if (is_not_implemented(filter)) {
+    throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
+  }
+  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
+}
+
+std::string encode_filter(std::string_view in, const Ctxt& ctxt, const std::string& filter) {
+  if (filter.empty()) {
+    return std::string(in);
+  }
+  if (filter == "FlateDecode") {
+    return zlib::encode(in);
+  }
+  if (filter == "RunLengthDecode") {
+    return runlength::encode(in);
+  }
+  if (filter == "ASCIIHexDecode") {
+    return asciihex::encode(in);
+  }
+  if (filter == "ASCII85Decode") {
+    return ascii85::encode(in);
+  }
+  if (filter == "LZWDecode") {
+    return lzw::encode(in);
+  }
+  if (is_not_implemented(filter)) {
+    throw PDFError("Not implemented encoding of stream filter : " + filter, ctxt);
+  }
+  throw PDFError("Invalid stream filter : " + filter, ctxt);
+}
+
+bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
+  if (s.is_decoded()) {
+    return true;
+  }
+  const std::vector<std::string> filters = read_filters(s.dictionary(), ctxt);
+  const std::vector<Dictionary> params = read_params(s.dictionary(), ctxt, filters.size());
+  const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
+  const auto run = [&] {
+    if (filters.empty()) {
+      PdfstreamAccess::set_decoded(s, std::string(s.encoded()));
+      return true;
+    }
+    std::string bytes = decode_filter(s.encoded(), ctxt, param_ctxt, filters[0], params[0]);
+    for (size_t i = 1; i < filters.size(); ++i) {
+      bytes = decode_filter(bytes, ctxt, param_ctxt, filters[i], params[i]);
+    }
+    PdfstreamAccess::set_decoded(s, std::move(bytes));
+    return true;
+  };
+  if (!relax) {
+    return run();
+  }
+  return errors::catch_([] { return false; }, run);
+}
+
+std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt) {
+  decode(s, ctxt, false);
+  if (!s.is_decoded()) {
+    throw UnexpectedError("Stream was not decoded after a call to function decode");
+  }
+  return s.decoded();
+}
+
+Pdfstream make_contents(std::string content, const Ctxt& ctxt, const std::string& filter) {
+  std::string encoded = encode_filter(content, ctxt, filter);
+  Dictionary d;
+  reset_stream_dict(d, encoded.size(), filter);
+  Pdfstream out(std::move(d), std::move(encoded));
+  PdfstreamAccess::set_decoded(out, std::move(content));
+  return out;
+}
+
+std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
+                                    const std::string& filter) {
+  if (!decode(s, ctxt, relax)) {
+    return {s, false};
+  }
+  std::string encoded = encode_filter(s.decoded(), ctxt, filter);
+  Dictionary d = s.dictionary();
+  reset_stream_dict(d, encoded.size(), filter);
+  Pdfstream out = s;
+  PdfstreamAccess::set_dict(out, std::move(d));
+  PdfstreamAccess::set_encoded(out, std::move(encoded));
+  return {std::move(out), true};
+}
+
+std::string to_string_hl(const Pdfstream& s, const Selector& selector) {
+  std::string buf;
+  directobject::dict_to_string_impl(selector, "", buf, s.dictionary());
+  const std::string_view content = s.is_decoded() ? s.decoded() : s.encoded();
+  buf += "\nstream <";
+  buf += s.is_decoded() ? "decoded" : "encoded";
+  buf += " stream of length " + std::to_string(content.size()) + ">";
+  const bool within_limit =
+      !global.stream_limit || static_cast<int64_t>(content.size()) <= *global.stream_limit;
+  if (global.expand_streams && within_limit) {
+    buf += '\n';
+    buf += content;
+    buf += "\nendstream\n";
+  }
+  return buf;
+}
+
+std::string to_string(const Pdfstream& s) { return to_string_hl(s, entry::no_selector()); }
+
+void to_pdf_buf(std::string& buf, const Pdfstream& s) {
+  directobject::dict_to_pdf_buf(buf, s.dictionary());
+  buf += "stream\n";
+  buf += s.encoded();
+  buf += "\nendstream";
+}
+
+std::string to_pdf(const Pdfstream& s) {
+  std::string buf;
+  to_pdf_buf(buf, s);
+  return buf;
+}
+
+}  // namespace pdfstream
+
+}  // namespace morvane

@@ -1,0 +1,84 @@
+// The stream record of every PDF stream object (dictionary, stored bytes, decoded content
+// cached once), the filter table, and the decoding and re-encoding pipeline.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "data/directobject.hpp"
+#include "util/entry.hpp"
+#include "util/errors.hpp"
+
+namespace morvane {
+
+struct CryptoContext;
+
+// A value: copies share the stored bytes. `decode` fills the decoded content of the record it is
+// given, once; copies made later start with what the source holds at that time.
+class Pdfstream {
+ public:
+  Pdfstream() = default;
+  Pdfstream(Dictionary dictionary, std::string encoded);
+
+  const Dictionary& dictionary() const { return dictionary_; }
+  std::string_view encoded() const { return *encoded_; }
+  bool is_decoded() const { return decoded_ != nullptr; }
+  // Empty when not decoded.
+  std::string_view decoded() const { return decoded_ ? std::string_view(*decoded_) : ""; }
+
+  friend bool operator==(const Pdfstream& a, const Pdfstream& b);
+
+ private:
+  friend struct PdfstreamAccess;
+  Dictionary dictionary_;
+  std::shared_ptr<const std::string> encoded_ = std::make_shared<const std::string>();
+  std::shared_ptr<const std::string> decoded_;
+};
+
+namespace pdfstream {
+
+Pdfstream make_encoded(Dictionary dictionary, std::string encoded);
+inline const Dictionary& get_dict(const Pdfstream& s) { return s.dictionary(); }
+Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary);
+inline std::string_view get_encoded(const Pdfstream& s) { return s.encoded(); }
+inline bool is_decoded(const Pdfstream& s) { return s.is_decoded(); }
+
+// Decrypts the stored bytes and every string of the dictionary for the object key, and sets
+// Length to the decrypted length.
+Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& s);
+
+// Applies the filters once and keeps the result in s. A malformed Filter or DecodeParms always
+// throws; with relax, a failing filter prints its error and the answer is false.
+bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
+
+// The decoded content, decoding strictly first when needed.
+std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt);
+
+// One filter applied to bytes, as the pipeline does (exposed for inline data and tests).
+std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                          const std::string& filter, const Dictionary& params);
+// The empty name is the identity.
+std::string encode_filter(std::string_view in, const Ctxt& ctxt, const std::string& filter);
+
+// A new record holding content encoded with one filter, already decoded.
+Pdfstream make_contents(std::string content, const Ctxt& ctxt, const std::string& filter);
+
+// Encodes the decoded content again with one filter (the empty name stores it plainly). When
+// decoding fails in relaxed mode, answers the record unchanged and false.
+std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
+                                    const std::string& filter);
+
+// Dictionary, line feed, "stream <decoded|encoded stream of length N>", and the content when
+// --expand-streams asks for it and --stream-limit allows it.
+std::string to_string(const Pdfstream& s);
+std::string to_string_hl(const Pdfstream& s, const Selector& selector);
+// Dictionary, "stream", LF, the stored bytes, LF, "endstream".
+std::string to_pdf(const Pdfstream& s);
+void to_pdf_buf(std::string& buf, const Pdfstream& s);
+
+}  // namespace pdfstream
+
+}  // namespace morvane
