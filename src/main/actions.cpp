@@ -1,6 +1,10 @@
 #include "main/actions.hpp"
 
+#include <cstdio>
+
+#include "file/file.hpp"
 #include "params/params.hpp"
+#include "tools/find.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::actions {
@@ -11,6 +15,12 @@ namespace {
   throw UnexpectedError("the " + command + " command is not available yet");
 }
 
+void out(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+Key object_key(const CommandSettings& s) {
+  return key::make_gen(BoundedInt::of_int64(s.num), BoundedInt::of_int64(s.gen));
+}
+
 }  // namespace
 
 void load_options(const CommandSettings& s) {
@@ -19,9 +29,11 @@ void load_options(const CommandSettings& s) {
   }
 }
 
-void parse_xreftable(const CommandSettings& s, const std::string& /*file_name*/) {
-  load_options(s);
-  not_available("xref");
+void parse_xreftable(const CommandSettings& /*s*/, const std::string& file_name) {
+  const InputFile input = openfile::in_bin(file_name);
+  Stats stats = stats::create();
+  const XrefResult r = file::parse_until_xref(input, stats);
+  out(xref::to_string(r.table));
 }
 
 void extract_fun(const CommandSettings& s, const std::string& /*file_name*/) {
@@ -29,19 +41,43 @@ void extract_fun(const CommandSettings& s, const std::string& /*file_name*/) {
   not_available("extract");
 }
 
-void parse_object(const CommandSettings& s, const std::string& /*file_name*/) {
+void parse_object(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("object");
+  const Key key = object_key(s);
+  Indirectobject o = [&] {
+    const InputFile input = openfile::in_bin(file_name);
+    return file::extract_object(input, key);
+  }();
+  out(indirectobject::to_string(o) + "\n");
+  Pdfstream* stream = o.stream();
+  if (!s.raw_stream.empty()) {
+    if (stream != nullptr) {
+      file::write_file(s.raw_stream, stream->encoded());
+    } else {
+      errors::write_stderr("Warning: --raw-stream argument was provided but the object is not a stream.\n");
+    }
+  }
+  if (!s.decoded_stream.empty()) {
+    if (stream != nullptr) {
+      file::write_file(s.decoded_stream, pdfstream::get_decoded(*stream, errors::make_ctxt_key(key)));
+    } else {
+      errors::write_stderr(
+          "Warning: --decoded-stream argument was provided but the object is not a stream.\n");
+    }
+  }
 }
 
-void parse_trailer(const CommandSettings& s, const std::string& /*file_name*/) {
+void parse_trailer(const CommandSettings& s, const std::string& file_name) {
+  // Set before the options file is loaded, so nothing in it can clear it.
+  global.expand_streams = true;
   load_options(s);
-  not_available("trailer");
+  const InputFile input = openfile::in_bin(file_name);
+  for (const Dictionary& t : file::extract_trailers(input)) {
+    out(directobject::dict_to_string(t) + "\n");
+  }
 }
 
-void print_types() {
-  not_available("types");
-}
+void print_types() { not_available("types"); }
 
 void cleanup_file(const CommandSettings& s, const std::string& /*file_name*/) {
   load_options(s);
@@ -53,18 +89,16 @@ int print_stats(const CommandSettings& s, const std::string& /*file_name*/) {
   not_available("stats");
 }
 
-void find_reference(const CommandSettings& s, const std::string& /*file_name*/) {
+int find_reference(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("findref");
+  return find::find_ref(object_key(s), file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-void find_name(const CommandSettings& s, const std::string& /*file_name*/) {
+int find_name(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("findname");
+  return find::find_name(s.name, file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-void ui(const CommandSettings& /*s*/, const std::string& /*file_name*/) {
-  not_available("ui");
-}
+void ui(const CommandSettings& /*s*/, const std::string& /*file_name*/) { not_available("ui"); }
 
 }  // namespace morvane::actions

@@ -33,8 +33,9 @@ void print_types();
 void cleanup_file(const CommandSettings& s, const std::string& file_name);
 // Returns the exit status: the report is printed even after a recognised error.
 int print_stats(const CommandSettings& s, const std::string& file_name);
-void find_reference(const CommandSettings& s, const std::string& file_name);
-void find_name(const CommandSettings& s, const std::string& file_name);
+// Both return the exit status: 255 when nothing was found.
+int find_reference(const CommandSettings& s, const std::string& file_name);
+int find_name(const CommandSettings& s, const std::string& file_name);
 void ui(const CommandSettings& s, const std::string& file_name);
 
 }  // namespace actions

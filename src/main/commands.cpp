@@ -200,7 +200,7 @@ std::vector<std::unique_ptr<Command>> make_commands() {
                        opt_highlight(s),
                        opt_verbose(),
                        opt_debug()};
-    findref.action = status0([&s](const std::string& f) { actions::find_reference(s, f); });
+    findref.action = [&s](const std::string& f) { return actions::find_reference(s, f); };
   }
 
   Command& findname = add("findname", true, "Find all occurrences of a name in a PDF file");
@@ -214,7 +214,7 @@ std::vector<std::unique_ptr<Command>> make_commands() {
                         opt_highlight(s),
                         opt_verbose(),
                         opt_debug()};
-    findname.action = status0([&s](const std::string& f) { actions::find_name(s, f); });
+    findname.action = [&s](const std::string& f) { return actions::find_name(s, f); };
   }
 
   Command& ui = add("ui", true, "Launch the fancy console UI");

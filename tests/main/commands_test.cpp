@@ -72,8 +72,8 @@ TEST(Commands, DispatchAndScanning) {
        "object: wrong argument '1x'; option '--gen=1x' expects an integer.\n" + kObjectListing, 1},
       {"missing argument", {"object", "a.pdf", "--num"}, "",
        "object: option '--num' needs an argument.\n" + kObjectListing, 1},
-      {"action runs", {"xref", "a.pdf"}, "",
-       "UNEXPECTED ERROR : the xref command is not available yet !\n", 2},
+      {"action runs", {"xref", "missing.pdf"}, "",
+       "Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !\n", 2},
       {"no-file action runs", {"types"}, "",
        "UNEXPECTED ERROR : the types command is not available yet !\n", 2},
   };

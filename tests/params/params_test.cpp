@@ -13,7 +13,7 @@ namespace {
 using testing::run_morvane;
 using testing::TempDir;
 
-const char* const kNotYet = "UNEXPECTED ERROR : the trailer command is not available yet !\n";
+const char* const kNotYet = "UNEXPECTED ERROR : the cleanup command is not available yet !\n";
 
 // The options file is loaded by the action, so its verdict shows through any command.
 TEST(OptionsFile, LinesThroughTheCommandLine) {
@@ -48,7 +48,7 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
     SCOPED_TRACE(c.what);
     const TempDir dir;
     const std::string opts = dir.write("opts", c.content);
-    const auto r = run_morvane({"trailer", "--options", opts, "f.pdf"});
+    const auto r = run_morvane({"cleanup", "--options", opts, "f.pdf"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
@@ -61,7 +61,7 @@ TEST(OptionsFile, MissingFileIsAFileError) {
   }
   const TempDir dir;
   const std::string missing = dir.path() + "/none";
-  const auto r = run_morvane({"trailer", "f.pdf", "--options", missing});
+  const auto r = run_morvane({"cleanup", "f.pdf", "--options", missing});
   EXPECT_EQ(r.err, "Invalid file name \"" + missing + "\" : " + missing +
                        ": No such file or directory !\n");
   EXPECT_EQ(r.status, 2);

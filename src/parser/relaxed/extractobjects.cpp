@@ -1,0 +1,29 @@
+#include "parser/relaxed/extractobjects.hpp"
+
+#include "params/print.hpp"
+#include "parser/relaxed/fetch.hpp"
+#include "parser/relaxed/fetchcomp.hpp"
+
+namespace morvane::extractobjects {
+
+void parseobjects(std::string_view input, BoundedInt length, const XrefTable& table,
+                  Intervals<Key>& intervals, Document& document) {
+  FetchContext fc = fetchcommon::make_context(input, length, table, intervals, document);
+  xref::iter_all(
+      [&fc](const Key& key, const XrefEntry& e) {
+        const std::string k = key::to_string(key);
+        if (std::holds_alternative<InUse>(e.kind)) {
+          print::debug("Extracting in-use object " + k);
+          fetch::fetchobject(key, e.offset, fc);
+        } else if (const Compressed* c = std::get_if<Compressed>(&e.kind)) {
+          print::debug("Extracting compressed object " + k);
+          fetchcomp::fetchcompressed(key, c->stream, e.offset, fc);
+        } else {
+          print::debug("Free object " + k);
+        }
+        print::debug("Object " + k + " done");
+      },
+      table);
+}
+
+}  // namespace morvane::extractobjects

@@ -1,0 +1,79 @@
+#include "parser/relaxed/fetchcommon.hpp"
+
+#include "crypto/crypto.hpp"
+#include "parser/common.hpp"
+#include "parser/relaxed/parser.hpp"
+#include "params/print.hpp"
+
+namespace morvane::fetchcommon {
+
+FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
+                          Intervals<Key>& intervals, Document& document) {
+  return FetchContext{document, input, length, table, intervals, {}, {}, 0};
+}
+
+Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, FetchContext& fc,
+                               const std::function<Indirectobject()>& reader) {
+  const auto state = fc.traversal.find(key);
+  if (state != fc.traversal.end()) {
+    if (state->second == FetchContext::State::InProgress) {
+      throw PDFError("Circular definition detected", ctxt);
+    }
+    return fc.document.objects.at(key);
+  }
+  if (fc.depth >= kMaxFetchDepth) {
+    throw PDFError("Objects refer to one another too deeply", ctxt);
+  }
+  fc.traversal[key] = FetchContext::State::InProgress;
+  print::debug("Begin object " + key::to_string(key));
+  ++fc.depth;
+  Indirectobject o = [&] {
+    try {
+      return reader();
+    } catch (...) {
+      --fc.depth;
+      throw;
+    }
+  }();
+  --fc.depth;
+  const CryptoContext* crypto = fc.document.crypto.get();
+  if (decrypt && crypto != nullptr && !is_exception(key, o, crypto)) {
+    o = indirectobject::decrypt(*crypto, key, o);
+  }
+  document::add(fc.document, key, o);
+  fc.traversal[key] = FetchContext::State::Done;
+  print::debug("End object " + key::to_string(key));
+  return o;
+}
+
+bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* crypto) {
+  const Dictionary* d = indirectobject::get_dict(o);
+  if (d == nullptr) {
+    return false;
+  }
+  const std::string type =
+      directobject::get_name(std::string(), "Expected name", errors::make_ctxt_name(key, "Type"),
+                             directobject::dict_find(*d, "Type"));
+  if (type == "XRef") {
+    return true;
+  }
+  return type == "Metadata" && crypto != nullptr && !crypto->params.encrypt_metadata;
+}
+
+std::pair<Pdfstream, BoundedInt> parsestream(const Key& key, BoundedInt data, BoundedInt length,
+                                             std::string_view input, BoundedInt file_length,
+                                             Dictionary dictionary) {
+  const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_file(data));
+  const BoundedInt end = data + length;
+  if (end >= file_length) {
+    throw PDFError("Stream size is out of bounds", errors::ctxt_append_name(ctxt, "Length"));
+  }
+  std::string bytes(common::input_substr(input, data, length));
+  const auto after = static_cast<size_t>(end.value());
+  const BoundedInt closing =
+      parser::endstream(input.substr(after), end, errors::ctxt_add_offset(ctxt, length));
+  return {pdfstream::make_encoded(std::move(dictionary), std::move(bytes)),
+          closing - BoundedInt::of_int(1)};
+}
+
+}  // namespace morvane::fetchcommon

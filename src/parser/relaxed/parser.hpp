@@ -1,0 +1,103 @@
+// The relaxed object grammar: one object at a time wherever it sits (an indirect object at its
+// xref offset, the end of a stream, a trailer dictionary, object-stream contents, gaps).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "data/directobject.hpp"
+#include "parser/relaxed/lexer.hpp"
+#include "util/boundedint.hpp"
+#include "util/errors.hpp"
+#include "util/key.hpp"
+
+namespace morvane {
+
+namespace parser {
+
+// A stream object up to its data: the grammar never reads the data, whose size only Length knows.
+struct StreamStart {
+  Dictionary dictionary;
+  // First data byte, just after the end of line that follows "stream".
+  BoundedInt data;
+  friend bool operator==(const StreamStart&, const StreamStart&) = default;
+};
+
+struct Indirect {
+  Key key;
+  std::variant<Directobject, StreamStart> value;
+  // Just after the last byte read: after "endobj", or the data offset of a stream.
+  BoundedInt end;
+  friend bool operator==(const Indirect&, const Indirect&) = default;
+};
+
+using Intpairs = std::vector<std::pair<BoundedInt, BoundedInt>>;
+
+}  // namespace parser
+
+// The grammar entries over a relaxed lexer. Whitespace, comments and lone CRs never matter;
+// nothing is read past the last token of an entry, so whatever follows (an "xref" keyword, stream
+// data) is left alone. Offsets are in the lexer's coordinates (its base plus the index).
+//
+// Failures, meant to be converted by wrap::wrap_parser: SyntaxFailure at the first token that no
+// sentence of the entry can continue with; the lexer's LexingError and IntegerError; the
+// duplicate-key PDFError of dict_add (empty context, unless allow_dict_duplicates is on); and,
+// for arrays and dictionaries nested deeper than kMaxDepth, PDFError "Nesting of arrays and
+// dictionaries is too deep" with `ctxt` (the context given to the wrapper, positioned at the
+// lexer's base) moved to the offending "[" or "<<".
+class Parser {
+ public:
+  explicit Parser(Lexer& lexer, Ctxt ctxt = {}) : lexer_(lexer), ctxt_(std::move(ctxt)) {}
+
+  // INT INT "obj" then a direct object and "endobj", or a dictionary and "stream".
+  parser::Indirect indirectobj();
+  // One direct object, then the end of the input.
+  Directobject one_object();
+  // "endstream" (with or without one end of line before it), then "endobj". Returns the offset
+  // just after "endobj".
+  BoundedInt endstream();
+  // A dictionary (what follows "trailer"), and the offset just after its ">>".
+  std::pair<Dictionary, BoundedInt> trailerdict();
+  // Pairs of integers up to the end of the input: (object number, offset) of an object stream.
+  parser::Intpairs intpair_list();
+  // Nothing but whitespace and comments up to the end of the input.
+  void hole();
+
+ private:
+  lexer::Token next();
+  const lexer::Token& peek();
+  lexer::Token expect(lexer::Kind kind);
+  BoundedInt end_offset() const;
+  [[noreturn]] static void syntax_error(const lexer::Token& t);
+  [[noreturn]] void too_deep(const lexer::Token& t) const;
+
+  // `first` is the already consumed first token of the object.
+  Directobject value(lexer::Token first, int depth);
+  Directobject array(const lexer::Token& open, int depth);
+  Dictionary dictionary(const lexer::Token& open, int depth);
+
+  Lexer& lexer_;
+  Ctxt ctxt_;
+  std::optional<lexer::Token> ahead_;
+};
+
+// The entries run through wrap::wrap_parser on the bytes `in`, whose first byte sits at `base`
+// (pass file.substr(offset) and offset to read at any offset of a file). `ctxt` is positioned at
+// `base` (PosFile for the file, PosStream for decoded data) and may name the object; failures are
+// PDFErrors positioned at the offending lexeme, and results carry offsets in base's coordinates.
+namespace parser {
+
+Indirect indirectobj(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+Directobject one_object(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+BoundedInt endstream(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+std::pair<Dictionary, BoundedInt> trailerdict(std::string_view in, BoundedInt base,
+                                              const Ctxt& ctxt);
+Intpairs intpair_list(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+void hole(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+
+}  // namespace parser
+
+}  // namespace morvane
