@@ -8,7 +8,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF -DMORVANE_BEN
 cmake --build build -j"$(nproc)" --target morvane
 
 sample=tests/fixtures/sample.pdf
-echo "\$ build/morvane extract $sample"
-status=0
-build/morvane extract "$sample" || status=$?
-echo "morvane exited with status $status"
+# The full check (extract) comes with the type checker; until then show the cross-reference
+# table, the trailer and one object of the sample.
+for args in "xref $sample" "trailer $sample" "object --num 3 $sample"; do
+  echo "\$ build/morvane $args"
+  # shellcheck disable=SC2086
+  build/morvane $args
+done

@@ -1,6 +1,7 @@
 #include "params/openfile.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,47 +21,24 @@ namespace {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
-
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-
   ~Fd() {
     if (fd_ >= 0) {
       ::close(fd_);
     }
   }
-
   int get() const { return fd_; }
 
  private:
   int fd_;
 };
 
-}  // namespace
-
-InputFile in_bin(const std::string& file_name) {
-  const Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    fail(file_name, errno);
-  }
-
-  struct stat st {};
-
-  if (::fstat(fd.get(), &st) != 0) {
-    fail(file_name, errno);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    fail(file_name, EISDIR);
-  }
-  // Read until end of file rather than trusting the measured size: the file may change
-  // under us, and pipes report no size at all.
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(st.st_size));
-  }
+InputFile read_all(const std::string& file_name, int fd) {
+  auto bytes = std::make_shared<std::string>();
   char buf[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -70,9 +48,37 @@ InputFile in_bin(const std::string& file_name) {
     if (n == 0) {
       break;
     }
-    bytes.append(buf, static_cast<size_t>(n));
+    bytes->append(buf, static_cast<size_t>(n));
   }
-  return InputFile(file_name, std::move(bytes));
+  const std::string_view view(*bytes);
+  return InputFile(file_name, view, std::move(bytes));
+}
+
+}  // namespace
+
+InputFile in_bin(const std::string& file_name) {
+  const Fd fd(::open(file_name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    fail(file_name, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    fail(file_name, errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    fail(file_name, EISDIR);
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+    // Pipes and devices report no usable size.
+    return read_all(file_name, fd.get());
+  }
+  const auto size = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (map == MAP_FAILED) {
+    return read_all(file_name, fd.get());
+  }
+  std::shared_ptr<const void> owner(map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+  return InputFile(file_name, std::string_view(static_cast<const char*>(map), size), std::move(owner));
 }
 
 }  // namespace morvane::openfile

@@ -1,7 +1,9 @@
-// Opening an input file: the whole file is read once into memory and every later stage works
-// on those bytes, so a file is never read twice.
+// Opening an input file: a regular file is mapped read-only, so that a command touches only the
+// pages it reads (the cross-reference data and one object, say); other files are read whole.
+// Every later stage works on these bytes, and a file is never read twice.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,18 +11,17 @@ namespace morvane {
 
 class InputFile {
  public:
-  InputFile(std::string name, std::string bytes)
-      : name_(std::move(name)), bytes_(std::move(bytes)) {}
-
+  InputFile(std::string name, std::string_view bytes, std::shared_ptr<const void> owner)
+      : name_(std::move(name)), bytes_(bytes), owner_(std::move(owner)) {}
   const std::string& name() const { return name_; }
-
   std::string_view bytes() const { return bytes_; }
-
   size_t length() const { return bytes_.size(); }
 
  private:
   std::string name_;
-  std::string bytes_;
+  std::string_view bytes_;
+  // Keeps the mapping or the buffer alive while copies of this handle exist.
+  std::shared_ptr<const void> owner_;
 };
 
 namespace openfile {
