@@ -157,6 +157,9 @@ TEST(Strictparser, RejectsWithMessageAndOffset) {
       make_file({"1 0 obj 1 endobj", "2 0 obj 2 endobj", "3 0 obj 3 endobj", "4 0 obj 4 endobj"},
                 {.subsection = "1 5"});
   const std::string count6 = make_file({kObj1}, {.subsection = "0 6"});
+  const std::string start1_count = make_file(
+      {"1 0 obj 1 endobj", "2 0 obj 2 endobj", "3 0 obj 3 endobj"}, {.subsection = "1 5"});
+  const std::string stream_cr = make_file({"1 0 obj<</Length 1>>stream\rx\nendstream endobj"});
   const std::string comment = make_file({kObj1}, {.separator = "\n%c\n"});
   const std::string late_binary = make_file({kObj1}, {.header = "%PDF-1.4\n\n%\x80\x80\x80\x80\n"});
   const std::string five_high = make_file({}, {.header = "%PDF-1.4\n%\x80\x80\x80\x80\x80\n"});
@@ -205,6 +208,11 @@ TEST(Strictparser, RejectsWithMessageAndOffset) {
       {"two subsections", two_subsections, "Syntax error" + at(two_subsections, "5 1\n")},
       {"first object 1", start1,
        "Xref does not start at object 0 obj trailer" + at(start1, "xref")},
+      {"first object 1 and a count that differs", start1_count,
+       "Missmatch between number of entries and xref section header obj trailer" +
+           at(start1_count, "xref")},
+      {"stream then a lone CR", stream_cr,
+       "Lexing error : unexpected word" + at(stream_cr, "stream")},
       {"count differs", count6,
        "Missmatch between number of entries and xref section header obj trailer" +
            at(count6, "xref")},
