@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -288,8 +289,9 @@ std::string runlength_with_repeats(std::string_view in) {
 
 struct Case {
   std::string what;
+  // In Filter order: the last one is the first applied when encoding.
   std::vector<std::string> filters;
-  // Parameters of each filter (empty for none); the last filter applied to the payload first.
+  // Parameters of each filter (empty for none).
   std::vector<Dictionary> params;
   std::string payload;
   // The stored bytes, built by the caller.
