@@ -11,7 +11,9 @@
 namespace morvane {
 namespace {
 
-const char* bench_file() { return std::getenv("MORVANE_BENCH_PDF"); }
+const char* bench_file() {
+  return std::getenv("MORVANE_BENCH_PDF");
+}
 
 void BM_ParseFileDecoded(benchmark::State& state) {
   const char* path = bench_file();
@@ -36,6 +38,7 @@ void BM_ParseFileDecoded(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   global = Params{};
 }
+
 BENCHMARK(BM_ParseFileDecoded)->Unit(benchmark::kMillisecond);
 
 void BM_ExtractOneObject(benchmark::State& state) {
@@ -54,6 +57,7 @@ void BM_ExtractOneObject(benchmark::State& state) {
     }
   }
 }
+
 BENCHMARK(BM_ExtractOneObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,11 +9,15 @@ namespace morvane::document {
 
 namespace {
 
-Directobject int_object(int64_t v) { return Directobject{Int{BoundedInt::of_int64(v)}}; }
+Directobject int_object(int64_t v) {
+  return Directobject{Int{BoundedInt::of_int64(v)}};
+}
 
 }  // namespace
 
-Document create() { return Document{}; }
+Document create() {
+  return Document{};
+}
 
 void add(Document& doc, const Key& k, Indirectobject o) {
   if (doc.objects.contains(k)) {
@@ -28,7 +32,9 @@ void add_trailer(Document& doc, Dictionary d) {
   doc.trailers.insert(doc.trailers.begin(), std::move(d));
 }
 
-void finalize_trailers(Document& doc) { std::reverse(doc.trailers.begin(), doc.trailers.end()); }
+void finalize_trailers(Document& doc) {
+  std::reverse(doc.trailers.begin(), doc.trailers.end());
+}
 
 const Dictionary& main_trailer(const Document& doc) {
   if (doc.trailers.empty()) {
@@ -37,9 +43,13 @@ const Dictionary& main_trailer(const Document& doc) {
   return doc.trailers.front();
 }
 
-void add_objstm(Document& doc, const Key& k) { doc.stms.try_emplace(k, SpecialStream::ObjStm); }
+void add_objstm(Document& doc, const Key& k) {
+  doc.stms.try_emplace(k, SpecialStream::ObjStm);
+}
 
-void add_xrefstm(Document& doc, const Key& k) { doc.stms.try_emplace(k, SpecialStream::XrefStm); }
+void add_xrefstm(Document& doc, const Key& k) {
+  doc.stms.try_emplace(k, SpecialStream::XrefStm);
+}
 
 BoundedInt max_objnum(const Document& doc) {
   int64_t m = 0;
@@ -77,7 +87,8 @@ void undef_refs_to_null(Document& doc) {
   const auto defined = [&doc](const Key& k) { return doc.objects.contains(k); };
   directobject::UndefinedRefs undefined;
   for (Dictionary& t : doc.trailers) {
-    t = directobject::undef_refs_to_null_dict(defined, undefined, errors::make_ctxt_key(Key::trailer()), t);
+    t = directobject::undef_refs_to_null_dict(defined, undefined,
+                                              errors::make_ctxt_key(Key::trailer()), t);
   }
   for (auto& [k, o] : doc.objects) {
     o = indirectobject::undef_refs_to_null(defined, undefined, errors::make_ctxt_key(k), o);
@@ -197,7 +208,8 @@ Dictionary simplify_trailer(Document& doc, bool simplify_info) {
     const Dictionary& dict = directobject::get_dict_ref(message, ctxt, direct);
     set(doc, k, indirectobject::make_direct(Directobject{simplify_info_dict(dict)}));
   } else {
-    throw PDFError("Expected dictionary or reference", errors::ctxt_append_name(trailer_ctxt, "Info"));
+    throw PDFError("Expected dictionary or reference",
+                   errors::ctxt_append_name(trailer_ctxt, "Info"));
   }
   return t;
 }

@@ -30,12 +30,22 @@ struct Document {
 namespace document {
 
 Document create();
-inline bool mem_obj(const Document& doc, const Key& k) { return doc.objects.contains(k); }
+
+inline bool mem_obj(const Document& doc, const Key& k) {
+  return doc.objects.contains(k);
+}
+
 // The caller checks mem_obj first (std::out_of_range otherwise).
-inline const Indirectobject& find_obj(const Document& doc, const Key& k) { return doc.objects.at(k); }
+inline const Indirectobject& find_obj(const Document& doc, const Key& k) {
+  return doc.objects.at(k);
+}
+
 // A key already present keeps its object, with "Several declarations of object %s in xref table".
 void add(Document& doc, const Key& k, Indirectobject o);
-inline void set(Document& doc, const Key& k, Indirectobject o) { doc.objects[k] = std::move(o); }
+
+inline void set(Document& doc, const Key& k, Indirectobject o) {
+  doc.objects[k] = std::move(o);
+}
 
 void add_trailer(Document& doc, Dictionary d);
 void finalize_trailers(Document& doc);
@@ -51,7 +61,8 @@ BoundedInt max_objnum(const Document& doc);
 
 // One level of reference resolved: the target and its key's context, Null when it is missing,
 // and any other value as itself with ctxt.
-std::pair<Indirectobject, Ctxt> remove_ref(const Document& doc, const Directobject& o, const Ctxt& ctxt);
+std::pair<Indirectobject, Ctxt> remove_ref(const Document& doc, const Directobject& o,
+                                           const Ctxt& ctxt);
 
 // Paths found by f_object in every object and, under Trailer, by f_dict in the main trailer.
 template <typename FO, typename FD>
@@ -71,6 +82,7 @@ Mapkey<std::vector<Entry>> find(FO&& f_object, FD&& f_dict, const Document& doc)
   }
   return out;
 }
+
 Mapkey<std::vector<Entry>> find_ref(const Key& target, const Document& doc);
 Mapkey<std::vector<Entry>> find_name(std::string_view name, const Document& doc);
 

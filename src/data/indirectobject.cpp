@@ -11,7 +11,9 @@ const Directobject kNull{Null{}};
 
 }  // namespace
 
-std::string to_string(const Indirectobject& o) { return to_string_hl(o, entry::no_selector()); }
+std::string to_string(const Indirectobject& o) {
+  return to_string_hl(o, entry::no_selector());
+}
 
 std::string to_string_hl(const Indirectobject& o, const Selector& selector) {
   if (const Directobject* d = o.direct()) {
@@ -141,7 +143,8 @@ Indirectobject decrypt(const CryptoContext& crypto, const Key& key, const Indire
   return Indirectobject{pdfstream::decrypt(crypto, key, *o.stream())};
 }
 
-const Directobject& get_direct(std::string_view message, const Ctxt& ctxt, const Indirectobject& o) {
+const Directobject& get_direct(std::string_view message, const Ctxt& ctxt,
+                               const Indirectobject& o) {
   if (const Directobject* d = o.direct()) {
     return *d;
   }

@@ -20,7 +20,9 @@ struct Indirectobject {
   std::variant<Directobject, Pdfstream> value;
 
   const Directobject* direct() const { return std::get_if<Directobject>(&value); }
+
   const Pdfstream* stream() const { return std::get_if<Pdfstream>(&value); }
+
   Pdfstream* stream() { return std::get_if<Pdfstream>(&value); }
 
   friend bool operator==(const Indirectobject&, const Indirectobject&) = default;
@@ -28,8 +30,13 @@ struct Indirectobject {
 
 namespace indirectobject {
 
-inline Indirectobject make_direct(Directobject d) { return Indirectobject{std::move(d)}; }
-inline Indirectobject make_stream(Pdfstream s) { return Indirectobject{std::move(s)}; }
+inline Indirectobject make_direct(Directobject d) {
+  return Indirectobject{std::move(d)};
+}
+
+inline Indirectobject make_stream(Pdfstream s) {
+  return Indirectobject{std::move(s)};
+}
 
 // The same object with its direct value or stream dictionary transformed.
 template <typename FD, typename FS>
@@ -80,11 +87,13 @@ Indirectobject decrypt(const CryptoContext& crypto, const Key& key, const Indire
 
 // The direct value; a stream is PDFError(message, ctxt).
 const Directobject& get_direct(std::string_view message, const Ctxt& ctxt, const Indirectobject& o);
+
 template <typename Accessor>
 auto get_direct_of(std::string_view message, const Ctxt& ctxt, Accessor&& accessor,
                    const Indirectobject& o) {
   return accessor(message, ctxt, get_direct(message, ctxt, o));
 }
+
 // The stream; a direct value is PDFError(message, ctxt).
 const Pdfstream& get_stream(std::string_view message, const Ctxt& ctxt, const Indirectobject& o);
 // The stream dictionary, or the direct dictionary, else nothing.

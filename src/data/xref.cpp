@@ -1,5 +1,6 @@
 #include "data/xref.hpp"
 
+#include "util/algo.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::xref {
@@ -66,12 +67,6 @@ void compare(const XrefTable& found, const XrefTable& declared) {
 
 namespace {
 
-std::string hex(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 void entry_line(std::string& buf, const Key& key, const XrefEntry& e, bool shadowed) {
   const auto [num, gen] = key::get_obj_ref(key);
   if (shadowed) {
@@ -80,7 +75,7 @@ void entry_line(std::string& buf, const Key& key, const XrefEntry& e, bool shado
   buf += "(" + std::to_string(num) + ", " + std::to_string(gen) + ") ";
   const std::string offset = e.offset.to_string();
   if (std::holds_alternative<InUse>(e.kind)) {
-    buf += "at " + offset + " [0x" + hex(e.offset.value()) + "]";
+    buf += "at " + offset + " [0x" + algo::hex(e.offset.value()) + "]";
   } else if (std::holds_alternative<Free>(e.kind)) {
     buf += "[not used, next is " + offset + "]";
   } else if (const auto* c = std::get_if<Compressed>(&e.kind)) {

@@ -18,18 +18,13 @@
 #include "parser/relaxed/xrefparser.hpp"
 #include "parser/strictparser.hpp"
 #include "stats/holes.hpp"
+#include "util/algo.hpp"
 
 namespace morvane::file {
 
 namespace {
 
 using directobject::dict_find;
-
-std::string hex(int64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
 
 BoundedInt length_of(std::string_view input) {
   return BoundedInt::of_int64(static_cast<int64_t>(input.size()));
@@ -44,8 +39,9 @@ Ctxt at_file(int64_t offset) {
 std::pair<int, int> check_version(std::string_view input, Intervals<Key>& intervals) {
   Xreflexer lexer(input);
   const auto version = xrefparser::version(lexer, at_file(0));
-  intervals.add(Interval{BoundedInt(), BoundedInt::of_int64(static_cast<int64_t>(lexer.buf().pos) - 1)},
-                Key::version());
+  intervals.add(
+      Interval{BoundedInt(), BoundedInt::of_int64(static_cast<int64_t>(lexer.buf().pos) - 1)},
+      Key::version());
   return version;
 }
 
@@ -89,7 +85,9 @@ std::pair<bool, BoundedInt> find_xref(std::string_view input, Intervals<Key>& in
       Xreflexer lexer(input.substr(static_cast<size_t>(s)), BoundedInt::of_int64(s));
       const Ctxt ctxt = at_file(s);
       if (stage == 3) {
-        if (xrefparser::eofmarker(lexer, ctxt)) {
+        // The text after p holds only line breaks, so an empty line (s == p) cannot change the
+        // answer: skipping its parse keeps a long run of blank lines at the end linear.
+        if (s != p && xrefparser::eofmarker(lexer, ctxt)) {
           stage = 2;
         }
       } else if (stage == 2) {
@@ -97,7 +95,8 @@ std::pair<bool, BoundedInt> find_xref(std::string_view input, Intervals<Key>& in
         stage = 1;
       } else {
         value = xrefparser::startxref(lexer, ctxt);
-        intervals.add(Interval{BoundedInt::of_int64(s), BoundedInt::of_int64(length - 1)}, Key::trailer());
+        intervals.add(Interval{BoundedInt::of_int64(s), BoundedInt::of_int64(length - 1)},
+                      Key::trailer());
         stage = 0;
         return;
       }
@@ -110,7 +109,8 @@ std::pair<bool, BoundedInt> find_xref(std::string_view input, Intervals<Key>& in
 XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   const std::string_view input = file.bytes();
   XrefResult r{length_of(input), {}, xref::create(), document::create()};
-  print::verbose("File has length : " + r.length.to_string() + " [0x" + hex(r.length.value()) + "]");
+  print::verbose("File has length : " + r.length.to_string() + " [0x" +
+                 algo::hex(r.length.value()) + "]");
   if (!global.allow_invalid_version) {
     check_header(input, stats, r.intervals);
   } else {
@@ -128,7 +128,8 @@ XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   if (!found) {
     throw PDFError("No startxref found");
   }
-  print::verbose("startxref : " + startxref.to_string() + " [0x" + hex(startxref.value()) + "]");
+  print::verbose("startxref : " + startxref.to_string() + " [0x" + algo::hex(startxref.value()) +
+                 "]");
   XrefReader reader{input, r.length, r.table, Intset(), r.intervals, r.document, stats};
   auto [ctxt, trailer] = extractxref::parsexref(reader, startxref);
   document::add_trailer(r.document, trailer);
@@ -144,13 +145,15 @@ XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
 }
 
 std::pair<Dictionary, Ctxt> fetch_encrypt_dict(std::string_view input, BoundedInt length,
-                                               const XrefTable& table, const Directobject& encrypt) {
+                                               const XrefTable& table,
+                                               const Directobject& encrypt) {
   if (const Dictionary* d = encrypt.as<Dictionary>()) {
     return {*d, errors::make_ctxt_name(Key::trailer(), "Encrypt")};
   }
   const Reference* ref = encrypt.as<Reference>();
   if (ref == nullptr) {
-    throw PDFError("Expected dictionary or reference", errors::make_ctxt_name(Key::trailer(), "Encrypt"));
+    throw PDFError("Expected dictionary or reference",
+                   errors::make_ctxt_name(Key::trailer(), "Encrypt"));
   }
   const Key key = ref->key;
   const XrefEntry e = xref::find(table, key, "/Encrypt object not found in xref table");
@@ -161,16 +164,17 @@ std::pair<Dictionary, Ctxt> fetch_encrypt_dict(std::string_view input, BoundedIn
   Document scratch = document::create();
   Intervals<Key> intervals;
   FetchContext fc = fetchcommon::make_context(input, length, table, intervals, scratch);
-  const Indirectobject o = std::holds_alternative<InUse>(e.kind)
-                               ? fetch::fetchobject(key, e.offset, fc)
-                               : fetchcomp::fetchcompressed(key, std::get<Compressed>(e.kind).stream,
-                                                            e.offset, fc);
+  const Indirectobject o =
+      std::holds_alternative<InUse>(e.kind)
+          ? fetch::fetchobject(key, e.offset, fc)
+          : fetchcomp::fetchcompressed(key, std::get<Compressed>(e.kind).stream, e.offset, fc);
   const char* message = "/Encrypt shall be a dictionary";
   const Directobject& d = indirectobject::get_direct(message, ctxt, o);
   return {directobject::get_dict(std::nullopt, message, ctxt, d), ctxt};
 }
 
-void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary& trailer, Stats& stats) {
+void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary& trailer,
+                         Stats& stats) {
   const Directobject& encrypt = dict_find(trailer, "Encrypt");
   if (encrypt.is<Null>()) {
     return;
@@ -186,8 +190,8 @@ void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary
       [](std::string_view m, const Ctxt& c, const Directobject& o) {
         return directobject::get_string(std::nullopt, m, c, o);
       },
-      std::nullopt, "Expected array of two strings", errors::ctxt_append_name(trailer_ctxt, "ID"), id,
-      false, 2);
+      std::nullopt, "Expected array of two strings", errors::ctxt_append_name(trailer_ctxt, "ID"),
+      id, false, 2);
   print::debug("/ID array is: " + directobject::to_string(id));
   auto [dict, ctxt] = fetch_encrypt_dict(input, r.length, r.table, encrypt);
   print::debug("\u2215Encrypt dictionary is: " + directobject::dict_to_string(dict));
@@ -196,8 +200,8 @@ void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary
   if (const Reference* ref = encrypt.as<Reference>()) {
     encrypt_key = ref->key;
   }
-  CryptoResult result =
-      crypto::make_crypto(std::move(params), global.user_password, global.owner_password, encrypt_key);
+  CryptoResult result = crypto::make_crypto(std::move(params), global.user_password,
+                                            global.owner_password, encrypt_key);
   stats.user_password_valid = result.user_valid;
   stats.owner_password_valid = result.owner_valid;
   r.document.crypto = std::make_shared<const CryptoContext>(std::move(result.context));
@@ -236,10 +240,11 @@ Document parse_nonstrict(const InputFile& input, Stats& stats) {
   }
   if (!global.allow_overlaps) {
     if (const auto o = r.intervals.check_overlaps()) {
-      throw PDFError("The following objects overlap : " + key::to_string(o->first_value) + " at [0x" +
-                     hex(o->first.start.value()) + ", 0x" + hex(o->first.end.value()) + "] and " +
-                     key::to_string(o->second_value) + " at [0x" + hex(o->second.start.value()) +
-                     ", 0x" + hex(o->second.end.value()) + "]");
+      throw PDFError("The following objects overlap : " + key::to_string(o->first_value) +
+                     " at [0x" + algo::hex(o->first.start.value()) + ", 0x" +
+                     algo::hex(o->first.end.value()) + "] and " + key::to_string(o->second_value) +
+                     " at [0x" + algo::hex(o->second.start.value()) + ", 0x" +
+                     algo::hex(o->second.end.value()) + "]");
     }
   }
   print::verbose("Closing source file !");
@@ -271,7 +276,8 @@ Indirectobject objdecodestream(const Key& key, Indirectobject o) {
 
 Indirectobject objreencodestream(const std::string& filter, const Key& key, Indirectobject o) {
   if (Pdfstream* s = o.stream()) {
-    auto [encoded, ok] = pdfstream::reencode(*s, errors::make_ctxt_key(key), global.relax_streams, filter);
+    auto [encoded, ok] =
+        pdfstream::reencode(*s, errors::make_ctxt_key(key), global.relax_streams, filter);
     if (ok) {
       return indirectobject::make_stream(std::move(encoded));
     }
@@ -283,13 +289,15 @@ Indirectobject extract_object(const InputFile& input, const Key& key) {
   Stats stats = stats::create();
   XrefResult r = parse_until_xref(input, stats);
   const XrefEntry e = xref::find(r.table, key, "Object not found in xref table");
-  FetchContext fc = fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals, r.document);
+  FetchContext fc =
+      fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals, r.document);
   if (std::holds_alternative<Free>(e.kind)) {
     throw PDFError("Object is free", errors::make_ctxt_key(key));
   }
-  Indirectobject o = std::holds_alternative<InUse>(e.kind)
-                         ? fetch::fetchobject(key, e.offset, fc)
-                         : fetchcomp::fetchcompressed(key, std::get<Compressed>(e.kind).stream, e.offset, fc);
+  Indirectobject o =
+      std::holds_alternative<InUse>(e.kind)
+          ? fetch::fetchobject(key, e.offset, fc)
+          : fetchcomp::fetchcompressed(key, std::get<Compressed>(e.kind).stream, e.offset, fc);
   if (global.decode_streams) {
     return objdecodestream(key, std::move(o));
   }

@@ -15,7 +15,9 @@ namespace {
   throw UnexpectedError("the " + command + " command is not available yet");
 }
 
-void out(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void out(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 Key object_key(const CommandSettings& s) {
   return key::make_gen(BoundedInt::of_int64(s.num), BoundedInt::of_int64(s.gen));
@@ -54,12 +56,14 @@ void parse_object(const CommandSettings& s, const std::string& file_name) {
     if (stream != nullptr) {
       file::write_file(s.raw_stream, stream->encoded());
     } else {
-      errors::write_stderr("Warning: --raw-stream argument was provided but the object is not a stream.\n");
+      errors::write_stderr(
+          "Warning: --raw-stream argument was provided but the object is not a stream.\n");
     }
   }
   if (!s.decoded_stream.empty()) {
     if (stream != nullptr) {
-      file::write_file(s.decoded_stream, pdfstream::get_decoded(*stream, errors::make_ctxt_key(key)));
+      file::write_file(s.decoded_stream,
+                       pdfstream::get_decoded(*stream, errors::make_ctxt_key(key)));
     } else {
       errors::write_stderr(
           "Warning: --decoded-stream argument was provided but the object is not a stream.\n");
@@ -77,7 +81,9 @@ void parse_trailer(const CommandSettings& s, const std::string& file_name) {
   }
 }
 
-void print_types() { not_available("types"); }
+void print_types() {
+  not_available("types");
+}
 
 void cleanup_file(const CommandSettings& s, const std::string& /*file_name*/) {
   load_options(s);
@@ -99,6 +105,8 @@ int find_name(const CommandSettings& s, const std::string& file_name) {
   return find::find_name(s.name, file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-void ui(const CommandSettings& /*s*/, const std::string& /*file_name*/) { not_available("ui"); }
+void ui(const CommandSettings& /*s*/, const std::string& /*file_name*/) {
+  not_available("ui");
+}
 
 }  // namespace morvane::actions

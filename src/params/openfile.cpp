@@ -21,13 +21,16 @@ namespace {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
+
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+
   ~Fd() {
     if (fd_ >= 0) {
       ::close(fd_);
     }
   }
+
   int get() const { return fd_; }
 
  private:
@@ -61,7 +64,9 @@ InputFile in_bin(const std::string& file_name) {
   if (fd.get() < 0) {
     fail(file_name, errno);
   }
+
   struct stat st {};
+
   if (::fstat(fd.get(), &st) != 0) {
     fail(file_name, errno);
   }
@@ -77,8 +82,10 @@ InputFile in_bin(const std::string& file_name) {
   if (map == MAP_FAILED) {
     return read_all(file_name, fd.get());
   }
-  std::shared_ptr<const void> owner(map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
-  return InputFile(file_name, std::string_view(static_cast<const char*>(map), size), std::move(owner));
+  std::shared_ptr<const void> owner(
+      map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+  return InputFile(file_name, std::string_view(static_cast<const char*>(map), size),
+                   std::move(owner));
 }
 
 }  // namespace morvane::openfile

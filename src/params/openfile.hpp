@@ -13,8 +13,11 @@ class InputFile {
  public:
   InputFile(std::string name, std::string_view bytes, std::shared_ptr<const void> owner)
       : name_(std::move(name)), bytes_(bytes), owner_(std::move(owner)) {}
+
   const std::string& name() const { return name_; }
+
   std::string_view bytes() const { return bytes_; }
+
   size_t length() const { return bytes_.size(); }
 
  private:

@@ -4,22 +4,17 @@
 
 #include "file/file.hpp"
 #include "parser/relaxed/parser.hpp"
+#include "util/algo.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::holes {
 
 namespace {
 
-std::string hex(int64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 std::string header(size_t n, BoundedInt pos) {
   const std::string len = std::to_string(n);
-  return "*Hole of " + len + " (0x" + hex(static_cast<int64_t>(n)) + ") bytes at " + pos.to_string() +
-         " [0x" + hex(pos.value()) + "] :\n";
+  return "*Hole of " + len + " (0x" + algo::hex(static_cast<int64_t>(n)) + ") bytes at " +
+         pos.to_string() + " [0x" + algo::hex(pos.value()) + "] :\n";
 }
 
 // Walks the intervals in order; hole(position, content) for each significant hole (the last one
@@ -48,8 +43,8 @@ std::string dump_hole(std::string_view input, BoundedInt offset, BoundedInt leng
   if (length.value() <= 0 || offset.value() < 0 || offset.value() > size) {
     return "";
   }
-  const std::string_view bytes = input.substr(static_cast<size_t>(offset.value()),
-                                              static_cast<size_t>(length.value()));
+  const std::string_view bytes =
+      input.substr(static_cast<size_t>(offset.value()), static_cast<size_t>(length.value()));
   return errors::catch_msg([&bytes](const std::string&) { return std::string(bytes); },
                            [&] {
                              parser::hole(bytes, offset,
@@ -61,11 +56,12 @@ std::string dump_hole(std::string_view input, BoundedInt offset, BoundedInt leng
 std::string intervals_text(const Intervals<Key>& intervals, std::string_view input) {
   std::string out;
   walk(
-      intervals, input, [&](BoundedInt pos, const std::string& content) { out += header(content.size(), pos); },
+      intervals, input,
+      [&](BoundedInt pos, const std::string& content) { out += header(content.size(), pos); },
       [&](const Interval& iv, const Key& k) {
-        out += "[0x" + hex(iv.start.value()) + " -> 0x" + hex(iv.end.value()) + " = 0x" +
-               hex((iv.end - iv.start + BoundedInt::of_int(1)).value()) + " bytes] = " + key::to_string(k) +
-               "\n";
+        out += "[0x" + algo::hex(iv.start.value()) + " -> 0x" + algo::hex(iv.end.value()) +
+               " = 0x" + algo::hex((iv.end - iv.start + BoundedInt::of_int(1)).value()) +
+               " bytes] = " + key::to_string(k) + "\n";
       });
   return out;
 }
@@ -74,16 +70,20 @@ std::string holes_text(const Intervals<Key>& intervals, std::string_view input) 
   std::string out;
   walk(
       intervals, input,
-      [&](BoundedInt pos, const std::string& content) { out += header(content.size(), pos) + content + "\n"; },
+      [&](BoundedInt pos, const std::string& content) {
+        out += header(content.size(), pos) + content + "\n";
+      },
       [](const Interval&, const Key&) {});
   return out;
 }
 
-void dump_intervals(const Intervals<Key>& intervals, const std::string& file_name, std::string_view input) {
+void dump_intervals(const Intervals<Key>& intervals, const std::string& file_name,
+                    std::string_view input) {
   file::write_file(file_name, intervals_text(intervals, input));
 }
 
-void dump_holes(const Intervals<Key>& intervals, const std::string& file_name, std::string_view input) {
+void dump_holes(const Intervals<Key>& intervals, const std::string& file_name,
+                std::string_view input) {
   file::write_file(file_name, holes_text(intervals, input));
 }
 

@@ -17,7 +17,9 @@ struct PdfstreamAccess {
   static void set_decoded(Pdfstream& s, std::string content) {
     s.decoded_ = std::make_shared<const std::string>(std::move(content));
   }
+
   static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
+
   static void set_encoded(Pdfstream& s, std::string bytes) {
     s.encoded_ = std::make_shared<const std::string>(std::move(bytes));
   }
@@ -127,7 +129,8 @@ std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctx
     errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
     out = zlib::decode(in.substr(0, in.size() - 1));
   }
-  const std::string inflated = codec_result(std::move(out), "Error in Flate/Zlib stream", stream_ctxt);
+  const std::string inflated =
+      codec_result(std::move(out), "Error in Flate/Zlib stream", stream_ctxt);
   return predictor::decode_predictor(inflated, stream_ctxt, param_ctxt, pred);
 }
 
@@ -135,7 +138,8 @@ std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctx
 void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) {
   directobject::dict_set(d, "Length",
                          Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(length))}});
-  directobject::dict_set(d, "Filter", filter.empty() ? Directobject{Null{}} : Directobject{Name{filter}});
+  directobject::dict_set(d, "Filter",
+                         filter.empty() ? Directobject{Null{}} : Directobject{Name{filter}});
   directobject::dict_set(d, "DecodeParms", Directobject{Null{}});
 }
 
@@ -153,14 +157,15 @@ Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary) {
 
 Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& s) {
   // Metadata may be left in the clear by the handler's EncryptMetadata setting.
-  const bool metadata = directobject::dict_find(s.dictionary(), "Type") == Directobject{Name{"Metadata"}};
+  const bool metadata =
+      directobject::dict_find(s.dictionary(), "Type") == Directobject{Name{"Metadata"}};
   const Decryptor stream_fn = crypto::decrypt_for_object(
       crypto, metadata ? CryptTarget::MetadataStream : CryptTarget::Stream, key);
   const Decryptor string_fn = crypto::decrypt_for_object(crypto, CryptTarget::String, key);
   std::string plain = stream_fn(s.encoded());
   Dictionary d = directobject::decrypt_dict(string_fn, s.dictionary());
-  directobject::dict_set(d, "Length",
-                         Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(plain.size()))}});
+  directobject::dict_set(
+      d, "Length", Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(plain.size()))}});
   Pdfstream out = s;
   PdfstreamAccess::set_dict(out, std::move(d));
   PdfstreamAccess::set_encoded(out, std::move(plain));
@@ -289,7 +294,9 @@ std::string to_string_hl(const Pdfstream& s, const Selector& selector) {
   return buf;
 }
 
-std::string to_string(const Pdfstream& s) { return to_string_hl(s, entry::no_selector()); }
+std::string to_string(const Pdfstream& s) {
+  return to_string_hl(s, entry::no_selector());
+}
 
 void to_pdf_buf(std::string& buf, const Pdfstream& s) {
   directobject::dict_to_pdf_buf(buf, s.dictionary());

@@ -24,8 +24,11 @@ class Pdfstream {
   Pdfstream(Dictionary dictionary, std::string encoded);
 
   const Dictionary& dictionary() const { return dictionary_; }
+
   std::string_view encoded() const { return *encoded_; }
+
   bool is_decoded() const { return decoded_ != nullptr; }
+
   // Empty when not decoded.
   std::string_view decoded() const { return decoded_ ? std::string_view(*decoded_) : ""; }
 
@@ -41,10 +44,20 @@ class Pdfstream {
 namespace pdfstream {
 
 Pdfstream make_encoded(Dictionary dictionary, std::string encoded);
-inline const Dictionary& get_dict(const Pdfstream& s) { return s.dictionary(); }
+
+inline const Dictionary& get_dict(const Pdfstream& s) {
+  return s.dictionary();
+}
+
 Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary);
-inline std::string_view get_encoded(const Pdfstream& s) { return s.encoded(); }
-inline bool is_decoded(const Pdfstream& s) { return s.is_decoded(); }
+
+inline std::string_view get_encoded(const Pdfstream& s) {
+  return s.encoded();
+}
+
+inline bool is_decoded(const Pdfstream& s) {
+  return s.is_decoded();
+}
 
 // Decrypts the stored bytes and every string of the dictionary for the object key, and sets
 // Length to the decrypted length.

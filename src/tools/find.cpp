@@ -8,12 +8,14 @@ namespace morvane::find {
 
 namespace {
 
-void out(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void out(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 }  // namespace
 
-bool print_occurrences(const Mapkey<std::vector<Entry>>& occurrences, const Document& doc, bool show,
-                       bool highlight) {
+bool print_occurrences(const Mapkey<std::vector<Entry>>& occurrences, const Document& doc,
+                       bool show, bool highlight) {
   if (occurrences.empty()) {
     out("Not found\n");
     return false;
@@ -29,12 +31,14 @@ bool print_occurrences(const Mapkey<std::vector<Entry>>& occurrences, const Docu
     if (show) {
       const Selector selector = highlight ? entry::make_selector(paths) : entry::no_selector();
       const std::string text =
-          k == Key::trailer() ? directobject::dict_to_string_hl(document::main_trailer(doc), selector)
-                              : indirectobject::to_string_hl(doc.objects.at(k), selector);
+          k == Key::trailer()
+              ? directobject::dict_to_string_hl(document::main_trailer(doc), selector)
+              : indirectobject::to_string_hl(doc.objects.at(k), selector);
       out(text + "\n\n");
     }
   }
-  out("Found " + std::to_string(count) + " occurrence(s) in " + std::to_string(objects) + " object(s).\n");
+  out("Found " + std::to_string(count) + " occurrence(s) in " + std::to_string(objects) +
+      " object(s).\n");
   return true;
 }
 

@@ -11,8 +11,8 @@ namespace morvane::find {
 
 // Prints the occurrences (and, with show, each object holding some, highlighted with highlight).
 // Returns false, having printed "Not found", when there is none.
-bool print_occurrences(const Mapkey<std::vector<Entry>>& occurrences, const Document& doc, bool show,
-                       bool highlight);
+bool print_occurrences(const Mapkey<std::vector<Entry>>& occurrences, const Document& doc,
+                       bool show, bool highlight);
 
 bool find_ref(const Key& target, const std::string& file_name, bool show, bool highlight);
 bool find_name(const std::string& name, const std::string& file_name, bool show, bool highlight);

@@ -97,6 +97,10 @@ Mapkey<V> mapkey_union(Mapkey<V> a, const Mapkey<V>& b) {
   return a;
 }
 
+// Lower-case hexadecimal without leading zeros, as in " [0x4d2]"; negative values print as their
+// 64-bit two's complement.
+std::string hex(int64_t v);
+
 inline bool string_contains(std::string_view s, std::string_view sub) {
   return s.find(sub) != std::string_view::npos;
 }

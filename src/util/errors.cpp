@@ -2,20 +2,16 @@
 
 #include <cstdio>
 
+#include "util/algo.hpp"
+
 namespace morvane {
 
 namespace {
 
-std::string hex(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 std::string offset_text(BoundedInt offset) {
   // Re-checked so that an offset outside the bounded range can never be printed.
   const BoundedInt o = BoundedInt::of_int64(offset.value());
-  return std::to_string(o.value()) + " [0x" + hex(o.value()) + "]";
+  return std::to_string(o.value()) + " [0x" + algo::hex(o.value()) + "]";
 }
 
 }  // namespace

@@ -10,9 +10,12 @@ namespace {
 
 using namespace testing;  // NOLINT(google-build-using-namespace)
 
-Indirectobject direct(Directobject d) { return indirectobject::make_direct(std::move(d)); }
+Indirectobject direct(Directobject d) {
+  return indirectobject::make_direct(std::move(d));
+}
 
-Document doc_with(std::initializer_list<std::pair<int64_t, Directobject>> objects, Dictionary trailer) {
+Document doc_with(std::initializer_list<std::pair<int64_t, Directobject>> objects,
+                  Dictionary trailer) {
   Document doc = document::create();
   for (const auto& [n, o] : objects) {
     document::add(doc, Key::object(n, 0), direct(o));
@@ -34,18 +37,21 @@ TEST(Document, WritesTheCompleteExample) {
 
 TEST(Document, WriterSpacingAndOffsets) {
   Document doc = doc_with({{1, integer(5)}}, dict({{"Size", integer(3)}}));
-  document::add(doc, Key::object(2, 0),
-                indirectobject::make_stream(pdfstream::make_encoded(dict({{"Length", integer(1)}}), "x")));
+  document::add(
+      doc, Key::object(2, 0),
+      indirectobject::make_stream(pdfstream::make_encoded(dict({{"Length", integer(1)}}), "x")));
   const std::string pdf = document::print_pdf(doc);
   const std::string obj1 = "1 0 obj 5 endobj\n";
   const std::string obj2 = "2 0 obj<</Length 1>>stream\nx\nendstream endobj\n";
   EXPECT_NE(pdf.find("\n%\x80\x80\x80\x80\n" + obj1 + obj2 + "xref\n0 3\n"), std::string::npos);
-  EXPECT_NE(pdf.find("0000000015 00000 n \n00000000" + std::to_string(15 + obj1.size()) + " 00000 n \n"),
-            std::string::npos);
+  EXPECT_NE(
+      pdf.find("0000000015 00000 n \n00000000" + std::to_string(15 + obj1.size()) + " 00000 n \n"),
+      std::string::npos);
 
   const Document empty = doc_with({}, dict({}));
   EXPECT_EQ(document::print_pdf(empty),
-            "%PDF-1.7\n%\x80\x80\x80\x80\nxref\n0 1\n0000000000 65535 f \ntrailer\n<<>>\nstartxref\n15\n%%EOF");
+            "%PDF-1.7\n%\x80\x80\x80\x80\nxref\n0 1\n0000000000 65535 f "
+            "\ntrailer\n<<>>\nstartxref\n15\n%%EOF");
   EXPECT_THROW(document::print_pdf(document::create()), UnexpectedError);
 }
 
@@ -55,7 +61,8 @@ TEST(Document, StoreRules) {
   document::add(doc, Key::object(3, 0), direct(integer(1)));
   ::testing::internal::CaptureStderr();
   document::add(doc, Key::object(3, 0), direct(integer(2)));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Several declarations of object 3 in xref table\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Several declarations of object 3 in xref table\n");
   EXPECT_EQ(document::find_obj(doc, Key::object(3, 0)), direct(integer(1)));
   EXPECT_EQ(document::max_objnum(doc).value(), 3);
   document::add_trailer(doc, dict({{"A", integer(1)}}));
@@ -69,14 +76,16 @@ TEST(Document, StoreRules) {
 
 TEST(Document, RenumbersReachableObjects) {
   // The trailer references 7 and 3, and 3 references 9; 5 is unreachable.
-  const Document doc = doc_with({{3, array({ref(9)})}, {5, integer(0)}, {7, ref(3)}, {9, dict_object({{"P", ref(3)}})}},
-                                dict({{"Root", ref(7)}, {"Info", ref(3)}, {"Size", integer(10)}}));
+  const Document doc = doc_with(
+      {{3, array({ref(9)})}, {5, integer(0)}, {7, ref(3)}, {9, dict_object({{"P", ref(3)}})}},
+      dict({{"Root", ref(7)}, {"Info", ref(3)}, {"Size", integer(10)}}));
   const Document out = document::sanitize_nums(doc);
   ASSERT_EQ(out.objects.size(), 3U);
   EXPECT_EQ(out.objects.at(Key::object(1, 0)), direct(array({ref(3)})));
   EXPECT_EQ(out.objects.at(Key::object(2, 0)), direct(ref(1)));
   EXPECT_EQ(out.objects.at(Key::object(3, 0)), direct(dict_object({{"P", ref(1)}})));
-  EXPECT_EQ(directobject::dict_to_pdf(document::main_trailer(out)), "<</Info 1 0 R/Root 2 0 R/Size 4>>");
+  EXPECT_EQ(directobject::dict_to_pdf(document::main_trailer(out)),
+            "<</Info 1 0 R/Root 2 0 R/Size 4>>");
 
   // Cycles are visited once; a missing target names the referencing entry.
   EXPECT_EQ(document::ref_closure(doc, direct(ref(9)), Key::object(1, 0)),
@@ -85,15 +94,22 @@ TEST(Document, RenumbersReachableObjects) {
     document::ref_closure(doc, direct(array({integer(1), ref(4)})), Key::object(1, 0));
     FAIL();
   } catch (const PDFError& e) {
-    EXPECT_EQ(e.render(), "PDF error : Reference to unknown object : 4 in object 1 at entry [1] !\n");
+    EXPECT_EQ(e.render(),
+              "PDF error : Reference to unknown object : 4 in object 1 at entry [1] !\n");
   }
 }
 
 TEST(Document, SimplifiesTrailerAndReferences) {
-  Document doc = doc_with(
-      {{1, integer(7)}, {2, dict_object({{"Title", str("t")}, {"Custom", integer(1)}})}, {3, null()}},
-      dict({{"Size", integer(4)}, {"Root", array({ref(1), ref(2), ref(3)})}, {"Info", ref(2)},
-            {"Prev", integer(9)}, {"Encrypt", ref(2)}, {"XRefStm", integer(1)}, {"ID", array({str("a"), str("b")})}}));
+  Document doc = doc_with({{1, integer(7)},
+                           {2, dict_object({{"Title", str("t")}, {"Custom", integer(1)}})},
+                           {3, null()}},
+                          dict({{"Size", integer(4)},
+                                {"Root", array({ref(1), ref(2), ref(3)})},
+                                {"Info", ref(2)},
+                                {"Prev", integer(9)},
+                                {"Encrypt", ref(2)},
+                                {"XRefStm", integer(1)},
+                                {"ID", array({str("a"), str("b")})}}));
   const Document out = document::simplify_refs(doc, true);
   EXPECT_EQ(directobject::dict_to_pdf(document::main_trailer(out)),
             "<</ID[(a)(b)]/Info 2 0 R/Root[7 2 0 R null]/Size 4>>");
@@ -106,12 +122,14 @@ TEST(Document, SimplifiesTrailerAndReferences) {
     document::simplify_trailer(other, true);
     FAIL();
   } catch (const PDFError& e) {
-    EXPECT_EQ(e.render(), "PDF error : Expected dictionary or reference in object trailer at entry /Info !\n");
+    EXPECT_EQ(e.render(),
+              "PDF error : Expected dictionary or reference in object trailer at entry /Info !\n");
   }
 }
 
 TEST(Document, UndefinedReferencesBecomeNull) {
-  Document doc = doc_with({{1, array({ref(8), integer(1)})}}, dict({{"Info", ref(9)}, {"Root", ref(1)}}));
+  Document doc =
+      doc_with({{1, array({ref(8), integer(1)})}}, dict({{"Info", ref(9)}, {"Root", ref(1)}}));
   ::testing::internal::CaptureStderr();
   document::undef_refs_to_null(doc);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -139,8 +157,11 @@ TEST(Indirectobject, StreamsAndReferences) {
                                           {Key::object(3, 0), direct(null())}};
   const Ctxt c = errors::make_ctxt_key(Key::object(4, 0));
   ::testing::internal::CaptureStderr();
-  const Dictionary d = indirectobject::simplify_refs_dict(
-      objects, c, dict({{"PTEX.Fullbanner", str("x")}, {"PTEX", integer(1)}, {"Type", name("T")}, {"N", ref(3)}}));
+  const Dictionary d = indirectobject::simplify_refs_dict(objects, c,
+                                                          dict({{"PTEX.Fullbanner", str("x")},
+                                                                {"PTEX", integer(1)},
+                                                                {"Type", name("T")},
+                                                                {"N", ref(3)}}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Warning : Removing PTEX entry in object 4 at entry /PTEX.Fullbanner\n");
   EXPECT_EQ(directobject::dict_to_pdf(d), "<</PTEX 1/Type/T>>");

@@ -18,11 +18,13 @@ const std::string kCommandList =
     "Usage: morvane <command> <options>\nValid commands are:\n  xref\n  extract\n  object\n"
     "  trailer\n  types\n  cleanup\n  stats\n  findref\n  findname\n  ui\n";
 
-const std::string kHelp = "  -help  Display this list of options\n  --help  Display this list of options\n";
+const std::string kHelp =
+    "  -help  Display this list of options\n  --help  Display this list of options\n";
 
 const std::string kXrefListing =
     "Usage: morvane xref <options> <filename>\nParse a PDF xref table contained in a file\n"
-    "  --verbose verbose mode\n  --debug debug mode\n" + kHelp;
+    "  --verbose verbose mode\n  --debug debug mode\n" +
+    kHelp;
 
 const std::string kTypesListing =
     "Usage: morvane types <options>\nPrint the current PDF type definitions\n" + kHelp;
@@ -30,10 +32,12 @@ const std::string kTypesListing =
 const std::string kObjectListing =
     "Usage: morvane object <options> <filename>\nExtract a given object from a PDF file\n"
     "  --options options filename\n  --num number of the object\n"
-    "  --gen generation number of the object (default : 0)\n  --sort-dicts sort dictionaries by key\n"
+    "  --gen generation number of the object (default : 0)\n  --sort-dicts sort dictionaries by "
+    "key\n"
     "  --raw-stream file to dump the raw stream of this object\n"
     "  --decoded-stream file to dump the decoded stream of this object\n"
-    "  --verbose verbose mode\n  --debug debug mode\n" + kHelp;
+    "  --verbose verbose mode\n  --debug debug mode\n" +
+    kHelp;
 
 const std::string kUiListing =
     "Usage: morvane ui <options> <filename>\nLaunch the fancy console UI\n" + kHelp;
@@ -57,25 +61,57 @@ TEST(Commands, DispatchAndScanning) {
       {"unknown command", {"Xref"}, "", "Invalid command: \"Xref\".\n" + kCommandList, 1},
       {"help request", {"xref", "--help"}, kXrefListing, "", 0},
       {"short help request", {"object", "f.pdf", "-help"}, kObjectListing, "", 0},
-      {"types takes no file", {"types", "x"}, "", "types: No argument expected.\n" + kTypesListing, 1},
-      {"two files", {"xref", "a.pdf", "b.pdf"}, "",
-       "xref: Please provide exactly one filename.\n" + kXrefListing, 1},
+      {"types takes no file",
+       {"types", "x"},
+       "",
+       "types: No argument expected.\n" + kTypesListing,
+       1},
+      {"two files",
+       {"xref", "a.pdf", "b.pdf"},
+       "",
+       "xref: Please provide exactly one filename.\n" + kXrefListing,
+       1},
       {"missing file", {"ui"}, "", kUiListing, 1},
-      {"unknown option", {"xref", "--strict", "a.pdf"}, "",
-       "xref: unknown option '--strict'.\n" + kXrefListing, 1},
-      {"help with a value", {"xref", "--help=1"}, "", "xref: unknown option '--help=1'.\n" + kXrefListing, 1},
-      {"flag with a value", {"xref", "--verbose=yes", "a.pdf"}, "",
-       "xref: wrong argument 'yes'; option '--verbose=yes' expects no argument.\n" + kXrefListing, 1},
-      {"bad integer", {"object", "--num", "abc", "a.pdf"}, "",
-       "object: wrong argument 'abc'; option '--num' expects an integer.\n" + kObjectListing, 1},
-      {"bad integer after =", {"object", "--gen=1x", "a.pdf"}, "",
-       "object: wrong argument '1x'; option '--gen=1x' expects an integer.\n" + kObjectListing, 1},
-      {"missing argument", {"object", "a.pdf", "--num"}, "",
-       "object: option '--num' needs an argument.\n" + kObjectListing, 1},
-      {"action runs", {"xref", "missing.pdf"}, "",
-       "Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !\n", 2},
-      {"no-file action runs", {"types"}, "",
-       "UNEXPECTED ERROR : the types command is not available yet !\n", 2},
+      {"unknown option",
+       {"xref", "--strict", "a.pdf"},
+       "",
+       "xref: unknown option '--strict'.\n" + kXrefListing,
+       1},
+      {"help with a value",
+       {"xref", "--help=1"},
+       "",
+       "xref: unknown option '--help=1'.\n" + kXrefListing,
+       1},
+      {"flag with a value",
+       {"xref", "--verbose=yes", "a.pdf"},
+       "",
+       "xref: wrong argument 'yes'; option '--verbose=yes' expects no argument.\n" + kXrefListing,
+       1},
+      {"bad integer",
+       {"object", "--num", "abc", "a.pdf"},
+       "",
+       "object: wrong argument 'abc'; option '--num' expects an integer.\n" + kObjectListing,
+       1},
+      {"bad integer after =",
+       {"object", "--gen=1x", "a.pdf"},
+       "",
+       "object: wrong argument '1x'; option '--gen=1x' expects an integer.\n" + kObjectListing,
+       1},
+      {"missing argument",
+       {"object", "a.pdf", "--num"},
+       "",
+       "object: option '--num' needs an argument.\n" + kObjectListing,
+       1},
+      {"action runs",
+       {"xref", "missing.pdf"},
+       "",
+       "Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !\n",
+       2},
+      {"no-file action runs",
+       {"types"},
+       "",
+       "UNEXPECTED ERROR : the types command is not available yet !\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,11 +145,13 @@ TEST(Commands, EveryListingOnRequest) {
        "  --holes file to dump the content of holes in source file (except whitespaces and "
        "comments)\n"
        "  --types file to dump the types of objects inferred by the typechecker\n"
-       "  --strict strict parser\n  --verbose verbose mode\n  --debug debug mode\n" + help},
+       "  --strict strict parser\n  --verbose verbose mode\n  --debug debug mode\n" +
+           help},
       {"trailer",
        "Usage: morvane trailer <options> <filename>\nExtract the trailer(s) from a PDF file\n"
        "  --options options filename\n  --sort-dicts sort dictionaries by key\n"
-       "  --verbose verbose mode\n  --debug debug mode\n" + help},
+       "  --verbose verbose mode\n  --debug debug mode\n" +
+           help},
       {"cleanup",
        "Usage: morvane cleanup <options> <filename>\nRewrite a cleaned up version of a file\n"
        "  --options options filename\n  --out output filename\n"
@@ -122,26 +160,32 @@ TEST(Commands, EveryListingOnRequest) {
        "  --simplify-info remove non-standard entries from /Info dictionary\n"
        "  --remove-ptex recursively remove all entries starting with /PTEX.\n"
        "  --merge-content-streams merge arrays of content streams in pages\n"
-       "  --verbose verbose mode\n  --debug debug mode\n" + help},
+       "  --verbose verbose mode\n  --debug debug mode\n" +
+           help},
       {"stats",
        "Usage: morvane stats <options> <filename>\nGive statistics about a file\n"
        "  --options options filename\n  --strict strict parser\n  --verbose verbose mode\n"
-       "  --debug debug mode\n" + help},
+       "  --debug debug mode\n" +
+           help},
       {"findref",
-       "Usage: morvane findref <options> <filename>\nFind all references to an object in a PDF file\n"
+       "Usage: morvane findref <options> <filename>\nFind all references to an object in a PDF "
+       "file\n"
        "  --options options filename\n  --num number of the object\n"
        "  --gen generation number of the object (default : 0)\n"
        "  --show show context of each occurrence found\n"
        "  --sort-dicts when --show is activated, sort dictionaries by key\n"
        "  --highlight when --show is activated, highlight occurrences in console output\n"
-       "  --verbose verbose mode\n  --debug debug mode\n" + help},
+       "  --verbose verbose mode\n  --debug debug mode\n" +
+           help},
       {"findname",
-       "Usage: morvane findname <options> <filename>\nFind all occurrences of a name in a PDF file\n"
+       "Usage: morvane findname <options> <filename>\nFind all occurrences of a name in a PDF "
+       "file\n"
        "  --options options filename\n  --name name to find\n"
        "  --show show context of each occurrence found\n"
        "  --sort-dicts when --show is activated, sort dictionaries by key\n"
        "  --highlight when --show is activated, highlight occurrences in console output\n"
-       "  --verbose verbose mode\n  --debug debug mode\n" + help},
+       "  --verbose verbose mode\n  --debug debug mode\n" +
+           help},
       {"xref", kXrefListing},
       {"object", kObjectListing},
       {"types", kTypesListing},
@@ -161,9 +205,8 @@ Command& scan_with(std::vector<std::unique_ptr<Command>>& table, const std::stri
                    const std::vector<std::string>& arguments, ScanResult& result) {
   for (auto& c : table) {
     if (c->name == name) {
-      result = args::scan(name, c->options, arguments, [](const std::string&) {
-        return std::optional<std::string>();
-      });
+      result = args::scan(name, c->options, arguments,
+                          [](const std::string&) { return std::optional<std::string>(); });
       return *c;
     }
   }
@@ -194,11 +237,22 @@ TEST(Commands, OptionsSetTheirSettings) {
 
 TEST(Commands, IntegerArguments) {
   const std::pair<const char*, std::optional<int64_t>> cases[] = {
-      {"12", 12},          {"-12", -12},      {"+7", 7},          {"0x1F", 31},
-      {"0o17", 15},        {"0b101", 5},      {"1_000", 1000},    {"1__0_", 10},
-      {"", std::nullopt},  {"_1", std::nullopt}, {"0x", std::nullopt}, {"0b2", std::nullopt},
-      {"12a", std::nullopt}, {"9223372036854775807", INT64_MAX},
-      {"9223372036854775808", std::nullopt}, {"-9223372036854775808", INT64_MIN},
+      {"12", 12},
+      {"-12", -12},
+      {"+7", 7},
+      {"0x1F", 31},
+      {"0o17", 15},
+      {"0b101", 5},
+      {"1_000", 1000},
+      {"1__0_", 10},
+      {"", std::nullopt},
+      {"_1", std::nullopt},
+      {"0x", std::nullopt},
+      {"0b2", std::nullopt},
+      {"12a", std::nullopt},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775808", INT64_MIN},
   };
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);

@@ -20,12 +20,14 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
   if (!testing::program_built()) {
     GTEST_SKIP() << "no program in this build";
   }
+
   struct Case {
     const char* what;
     std::string content;
     std::string err;
     int status;
   };
+
   const Case cases[] = {
       {"carriage return is part of the key", "strict\r\n",
        "Invalid parameter on line 1 : strict\r\n", 1},
@@ -34,10 +36,12 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
        "Invalid parameter on line 3 : bogus\n", 1},
       {"empty password", "user-password=\n", kNotYet, 2},
       {"value with =", "reencode-streams=a=b", kNotYet, 2},
-      {"every key", "strict\nignore-crypt\nno-decrypt\nallow-overlaps\nundefined-ref-as-null\n"
-                    "zero-offset-as-free\nallow-dict-duplicates\nallow-invalid-version\n"
-                    "allow-nonascii-in-names\nallow-arbitrary-info\nxref-stream-default-zero\n"
-                    "owner-password=x\n", kNotYet, 2},
+      {"every key",
+       "strict\nignore-crypt\nno-decrypt\nallow-overlaps\nundefined-ref-as-null\n"
+       "zero-offset-as-free\nallow-dict-duplicates\nallow-invalid-version\n"
+       "allow-nonascii-in-names\nallow-arbitrary-info\nxref-stream-default-zero\n"
+       "owner-password=x\n",
+       kNotYet, 2},
       {"keys are case-sensitive", "Strict\n", "Invalid parameter on line 1 : Strict\n", 1},
       // A mistyped password line never shows the password.
       {"space before =", "user-password =secret\n",

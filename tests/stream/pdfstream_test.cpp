@@ -30,11 +30,14 @@ std::string convert_hex(char c) {
   return {kDigits[u >> 4], kDigits[u & 15]};
 }
 
-Pdfstream stream(Dictionary d, std::string bytes) { return pdfstream::make_encoded(std::move(d), std::move(bytes)); }
+Pdfstream stream(Dictionary d, std::string bytes) {
+  return pdfstream::make_encoded(std::move(d), std::move(bytes));
+}
 
 class PdfstreamTest : public ::testing::Test {
  protected:
   void TearDown() override { global = saved_; }
+
   Params saved_ = global;
 };
 
@@ -50,14 +53,16 @@ TEST_F(PdfstreamTest, DecodesThroughTheFilterChain) {
   EXPECT_EQ(pdfstream::get_decoded(listed, kCtxt), "hello");
 
   // The predictor parameters go with the second filter only: two rows of 5 bytes, "Up" type.
-  const std::string rows = std::string("\x02") + "abcde" + std::string("\x02\x01\x01\x01\x01\x01", 6);
+  const std::string rows =
+      std::string("\x02") + "abcde" + std::string("\x02\x01\x01\x01\x01\x01", 6);
   std::string hex;
   for (char c : zlib::encode(rows)) {
     hex += convert_hex(c);
   }
   Pdfstream chained = stream(
       dict({{"Filter", array({name("ASCIIHexDecode"), name("FlateDecode")})},
-            {"DecodeParms", array({null(), dict_object({{"Predictor", integer(12)}, {"Columns", integer(5)}})})}}),
+            {"DecodeParms",
+             array({null(), dict_object({{"Predictor", integer(12)}, {"Columns", integer(5)}})})}}),
       hex + ">");
   EXPECT_EQ(pdfstream::get_decoded(chained, kCtxt), "abcdebcdef");
 
@@ -69,30 +74,40 @@ TEST_F(PdfstreamTest, DecodesThroughTheFilterChain) {
 
 TEST_F(PdfstreamTest, FilterErrors) {
   const std::string in_obj = " in object 4 !\n";
+
   struct Case {
     const char* what;
     Dictionary d;
     std::string bytes;
     std::string error;
   };
+
   const Case cases[] = {
       {"params of the wrong length",
        dict({{"Filter", array({name("ASCIIHexDecode"), name("ASCIIHexDecode")})},
              {"DecodeParms", dict_object({})}}),
        "",
-       "PDF error : Expected dictionary or array of dictionaries in object 4 at entry /DecodeParms !\n"},
+       "PDF error : Expected dictionary or array of dictionaries in object 4 at entry /DecodeParms "
+       "!\n"},
       {"filter of the wrong kind", dict({{"Filter", integer(1)}}), "",
        "PDF error : Expected name or array of names in object 4 at entry /Filter !\n"},
       {"abbreviation", dict({{"Filter", name("AHx")}}), "41>",
        "PDF error : Invalid stream filter : AHx in object 4 at entry /Filter !\n"},
       {"image filter", dict({{"Filter", name("DCTDecode")}}), "",
-       "PDF error : Not implemented decoding of stream filter : DCTDecode in object 4 at entry /Filter !\n"},
-      {"bad hex", dict({{"Filter", name("ASCIIHexDecode")}}), "4x>", "PDF error : Error in ASCIIHex stream" + in_obj},
-      {"bad flate", dict({{"Filter", name("FlateDecode")}}), "xx", "PDF error : Error in Flate/Zlib stream" + in_obj},
+       "PDF error : Not implemented decoding of stream filter : DCTDecode in object 4 at entry "
+       "/Filter !\n"},
+      {"bad hex", dict({{"Filter", name("ASCIIHexDecode")}}), "4x>",
+       "PDF error : Error in ASCIIHex stream" + in_obj},
+      {"bad flate", dict({{"Filter", name("FlateDecode")}}), "xx",
+       "PDF error : Error in Flate/Zlib stream" + in_obj},
       {"flate with CR LF", dict({{"Filter", name("FlateDecode")}}), zlib::encode("a") + "\r\n",
        "PDF error : Error in Flate/Zlib stream" + in_obj},
-      {"bad predictor", dict({{"Filter", name("FlateDecode")}, {"DecodeParms", dict_object({{"Predictor", integer(3)}})}}),
-       zlib::encode("a"), "PDF error : Invalid filter predictor method in object 4 at entry /DecodeParms/Predictor !\n"},
+      {"bad predictor",
+       dict({{"Filter", name("FlateDecode")},
+             {"DecodeParms", dict_object({{"Predictor", integer(3)}})}}),
+       zlib::encode("a"),
+       "PDF error : Invalid filter predictor method in object 4 at entry /DecodeParms/Predictor "
+       "!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,7 +127,8 @@ TEST_F(PdfstreamTest, RelaxedDecoding) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(pdfstream::decode(dct, kCtxt, true));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "PDF error : Not implemented decoding of stream filter : DCTDecode in object 4 at entry /Filter !\n");
+            "PDF error : Not implemented decoding of stream filter : DCTDecode in object 4 at "
+            "entry /Filter !\n");
   EXPECT_FALSE(dct.is_decoded());
   EXPECT_NE(pdf_error([&] { pdfstream::get_decoded(dct, kCtxt); }), "");
 
@@ -124,7 +140,9 @@ TEST_F(PdfstreamTest, RelaxedDecoding) {
 }
 
 TEST_F(PdfstreamTest, Reencoding) {
-  Pdfstream s = stream(dict({{"Filter", name("ASCIIHexDecode")}, {"DecodeParms", null()}, {"Length", integer(5)}}), "6162>");
+  Pdfstream s = stream(
+      dict({{"Filter", name("ASCIIHexDecode")}, {"DecodeParms", null()}, {"Length", integer(5)}}),
+      "6162>");
   auto [plain, ok] = pdfstream::reencode(s, kCtxt, false, "");
   EXPECT_TRUE(ok);
   EXPECT_EQ(directobject::dict_to_pdf(plain.dictionary()), "<</Length 2>>");
@@ -148,12 +166,15 @@ TEST_F(PdfstreamTest, PrintedForms) {
   Pdfstream s = stream(dict({{"Length", integer(3)}}), "abc");
   EXPECT_EQ(pdfstream::to_string(s), "<<\n    /Length 3\n>>\nstream <encoded stream of length 3>");
   global.expand_streams = true;
-  EXPECT_EQ(pdfstream::to_string(s), "<<\n    /Length 3\n>>\nstream <encoded stream of length 3>\nabc\nendstream\n");
+  EXPECT_EQ(pdfstream::to_string(s),
+            "<<\n    /Length 3\n>>\nstream <encoded stream of length 3>\nabc\nendstream\n");
   global.stream_limit = 2;
   EXPECT_EQ(pdfstream::to_string(s), "<<\n    /Length 3\n>>\nstream <encoded stream of length 3>");
   Pdfstream hex = stream(dict({{"Filter", name("ASCIIHexDecode")}}), "41>");
   pdfstream::decode(hex, kCtxt, false);
-  EXPECT_EQ(pdfstream::to_string(hex), "<<\n    /Filter /ASCIIHexDecode\n>>\nstream <decoded stream of length 1>\nA\nendstream\n");
+  EXPECT_EQ(
+      pdfstream::to_string(hex),
+      "<<\n    /Filter /ASCIIHexDecode\n>>\nstream <decoded stream of length 1>\nA\nendstream\n");
   EXPECT_EQ(pdfstream::to_pdf(hex), "<</Filter/ASCIIHexDecode>>stream\n41>\nendstream");
 }
 

@@ -9,11 +9,25 @@
 
 namespace morvane::testing {
 
-inline Directobject null() { return Directobject{Null{}}; }
-inline Directobject integer(int64_t v) { return Directobject{Int{BoundedInt::of_int64(v)}}; }
-inline Directobject name(std::string n) { return Directobject{Name{std::move(n)}}; }
-inline Directobject str(std::string s) { return Directobject{String{std::move(s)}}; }
-inline Directobject ref(int64_t n, int64_t g = 0) { return Directobject{Reference{Key::object(n, g)}}; }
+inline Directobject null() {
+  return Directobject{Null{}};
+}
+
+inline Directobject integer(int64_t v) {
+  return Directobject{Int{BoundedInt::of_int64(v)}};
+}
+
+inline Directobject name(std::string n) {
+  return Directobject{Name{std::move(n)}};
+}
+
+inline Directobject str(std::string s) {
+  return Directobject{String{std::move(s)}};
+}
+
+inline Directobject ref(int64_t n, int64_t g = 0) {
+  return Directobject{Reference{Key::object(n, g)}};
+}
 
 inline Directobject array(std::initializer_list<Directobject> items) {
   return Directobject{Array{std::vector<Directobject>(items)}};
@@ -27,7 +41,8 @@ inline Dictionary dict(std::initializer_list<std::pair<std::string, Directobject
   return d;
 }
 
-inline Directobject dict_object(std::initializer_list<std::pair<std::string, Directobject>> entries) {
+inline Directobject dict_object(
+    std::initializer_list<std::pair<std::string, Directobject>> entries) {
   return Directobject{dict(entries)};
 }
 

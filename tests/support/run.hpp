@@ -25,7 +25,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
+
   const std::string& path() const { return path_; }
+
   // Writes a file in the directory and returns its full path.
   std::string write(const std::string& name, const std::string& content) const;
 

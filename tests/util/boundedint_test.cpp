@@ -22,15 +22,23 @@ std::optional<std::string> integer_error(F f) {
   return std::nullopt;
 }
 
-BoundedInt b(int64_t v) { return BoundedInt::of_int64(v); }
+BoundedInt b(int64_t v) {
+  return BoundedInt::of_int64(v);
+}
 
 TEST(BoundedInt, ParsesDigits) {
   struct Case {
     const char* text;
     int64_t value;
   };
-  const Case cases[] = {{"-2147483648", -2147483648LL}, {"2147483647", 2147483647}, {"+0042", 42},
-                        {"", 0},  {"-", 0}, {"+", 0}, {"007", 7}};
+
+  const Case cases[] = {{"-2147483648", -2147483648LL},
+                        {"2147483647", 2147483647},
+                        {"+0042", 42},
+                        {"", 0},
+                        {"-", 0},
+                        {"+", 0},
+                        {"007", 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(BoundedInt::int_of_string(c.text).value(), c.value);
@@ -45,9 +53,11 @@ TEST(BoundedInt, RejectsBadDigits) {
     std::function<void()> f;
     const char* message;
   };
+
   const Case cases[] = {
       {"just above the range", [] { BoundedInt::int_of_string("2147483648"); }, "integer overflow"},
-      {"non-digit", [] { BoundedInt::int_of_string("12a"); }, "string contains a non-digit character"},
+      {"non-digit", [] { BoundedInt::int_of_string("12a"); },
+       "string contains a non-digit character"},
       // The overflow of a long prefix is met before the later non-digit.
       {"overflow first", [] { BoundedInt::int_of_string("99999999999x"); }, "integer overflow"},
       {"unsigned sign", [] { BoundedInt::uint_of_string("+1"); },

@@ -9,7 +9,9 @@ namespace {
 
 using namespace errors;  // NOLINT(google-build-using-namespace)
 
-BoundedInt b(int64_t v) { return BoundedInt::of_int64(v); }
+BoundedInt b(int64_t v) {
+  return BoundedInt::of_int64(v);
+}
 
 TEST(Errors, Renderings) {
   const Ctxt kids = ctxt_append_index(make_ctxt_name(Key::object(12, 0), "Kids"), 3);
@@ -18,14 +20,16 @@ TEST(Errors, Renderings) {
       {new PDFError("Bad", ctxt_none), "PDF error : Bad !\n"},
       {new PDFError("Bad", full),
        "PDF error : Bad in object 12 at entry /Kids[3] at offset 1234 [0x4d2] in file !\n"},
-      {new TypeError("T", make_ctxt_key(Key::object(12, 1))), "Type error : T in object 12 [1] !\n"},
+      {new TypeError("T", make_ctxt_key(Key::object(12, 1))),
+       "Type error : T in object 12 [1] !\n"},
       {new PDFError("P", make_ctxt_pos(make_pos_objstm(Key::object(40, 0), b(5)))),
        "PDF error : P at index 5 in object stream 40 !\n"},
       {new PDFError("S", make_ctxt(Key::trailer(), make_pos_stream(Key::object(7, 2), b(255)))),
        "PDF error : S in object trailer at offset 255 [0xff] in stream 7 [2] !\n"},
       {new FileError("a.pdf", "a.pdf: No such file or directory"),
        "Invalid file name \"a.pdf\" : a.pdf: No such file or directory !\n"},
-      {new LexingError("Bad", b(2147483647)), "Lexing error at offset 2147483647 [0x7fffffff] : Bad !\n"},
+      {new LexingError("Bad", b(2147483647)),
+       "Lexing error at offset 2147483647 [0x7fffffff] : Bad !\n"},
       {new IntegerError("integer overflow"), "Integer error : integer overflow !\n"},
       {new ConvertError("Not an octal digit"), "Convert error : Not an octal digit !\n"},
       {new UnexpectedError("oops"), "UNEXPECTED ERROR : oops !\n"},
@@ -42,7 +46,8 @@ TEST(Errors, OffsetsMove) {
   EXPECT_EQ(ctxt_add_offset(objstm, b(100)), objstm);
   EXPECT_EQ(ctxt_add_offset(make_ctxt_pos(make_pos_file(b(10))), b(5)).pos,
             std::optional<Pos>(make_pos_file(b(15))));
-  EXPECT_THROW(pos_add_offset(make_pos_stream(Key::object(1, 0), b(2147483647)), b(1)), IntegerError);
+  EXPECT_THROW(pos_add_offset(make_pos_stream(Key::object(1, 0), b(2147483647)), b(1)),
+               IntegerError);
   EXPECT_EQ(ctxt_to_string(ctxt_append_entry(make_ctxt_key(Key::object(3, 0)),
                                              entry::append_name(entry::make_index(0), "A"))),
             " in object 3 at entry [0]/A");

@@ -50,8 +50,8 @@ TEST(Entry, SelectorsMoveAndNormalise) {
   EXPECT_TRUE(entry::is_selected(a0));
   EXPECT_FALSE(entry::is_selected(entry::move_to_index(a0, 0)));
   // A shorter path selects its node and hides the longer one below it.
-  const Selector both = entry::make_selector(
-      {entry::make_name("A"), entry::append_name(entry::make_name("A"), "B")});
+  const Selector both =
+      entry::make_selector({entry::make_name("A"), entry::append_name(entry::make_name("A"), "B")});
   EXPECT_FALSE(entry::is_selected(entry::move_to_name(entry::move_to_name(both, "A"), "B")));
 }
 

@@ -7,7 +7,9 @@ namespace morvane::fetch {
 
 namespace {
 
-Interval range(BoundedInt first, BoundedInt last) { return Interval{first, last}; }
+Interval range(BoundedInt first, BoundedInt last) {
+  return Interval{first, last};
+}
 
 Indirectobject read_object(const Key& key, BoundedInt offset, const Ctxt& ctxt, FetchContext& fc) {
   if (offset >= fc.length || offset.value() < 0) {
@@ -67,7 +69,8 @@ Directobject dereference_rec(const Directobject& value, FetchContext& fc) {
     return Directobject{std::move(out)};
   }
   if (const Dictionary* d = value.as<Dictionary>()) {
-    return Directobject{directobject::dict_map([&fc](const Directobject& v) { return dereference_rec(v, fc); }, *d)};
+    return Directobject{directobject::dict_map(
+        [&fc](const Directobject& v) { return dereference_rec(v, fc); }, *d)};
   }
   if (const Reference* r = value.as<Reference>()) {
     const Key key = r->key;

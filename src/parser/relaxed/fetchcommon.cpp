@@ -1,9 +1,9 @@
 #include "parser/relaxed/fetchcommon.hpp"
 
 #include "crypto/crypto.hpp"
+#include "params/print.hpp"
 #include "parser/common.hpp"
 #include "parser/relaxed/parser.hpp"
-#include "params/print.hpp"
 
 namespace morvane::fetchcommon {
 

@@ -8,7 +8,8 @@
 
 namespace morvane::fetchcomp {
 
-Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index, FetchContext& fc) {
+Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index,
+                               FetchContext& fc) {
   const Key stream_key = key::make_0(stream);
   const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_objstm(stream_key, index));
   // The object stream was decrypted as a whole when it was fetched.
@@ -29,8 +30,8 @@ const ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   if (const auto it = fc.objstm_cache.find(key); it != fc.objstm_cache.end()) {
     return it->second;
   }
-  const XrefEntry e =
-      xref::find(fc.table, key, "Object contains compressed objects but is not referenced in xref table");
+  const XrefEntry e = xref::find(
+      fc.table, key, "Object contains compressed objects but is not referenced in xref table");
   const Ctxt ctxt = errors::make_ctxt_key(key);
   if (!std::holds_alternative<InUse>(e.kind)) {
     throw PDFError("Object stream must not be free or compressed", ctxt);
@@ -44,9 +45,9 @@ const ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   const BoundedInt first = directobject::get_nonnegative_int(
       std::nullopt, "Expected non-negative integer", errors::ctxt_append_name(ctxt, "First"),
       directobject::dict_find(d, "First"));
-  const BoundedInt n = directobject::get_positive_int(
-      std::nullopt, "Expected positive integer", errors::ctxt_append_name(ctxt, "N"),
-      directobject::dict_find(d, "N"));
+  const BoundedInt n = directobject::get_positive_int(std::nullopt, "Expected positive integer",
+                                                      errors::ctxt_append_name(ctxt, "N"),
+                                                      directobject::dict_find(d, "N"));
   if (!pdfstream::decode(*s, errors::make_ctxt(key, errors::make_pos_file(e.offset)), true)) {
     throw PDFError("Error decoding object stream", ctxt);
   }
@@ -93,13 +94,14 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
   for (size_t j = 0; j < pairs.size(); ++j) {
     const Key kj = key::make_0(pairs[j].first);
     const BoundedInt start = first + pairs[j].second;
-    const BoundedInt end = j + 1 < pairs.size() ? first + pairs[j + 1].second : BoundedInt::of_int64(length);
+    const BoundedInt end =
+        j + 1 < pairs.size() ? first + pairs[j + 1].second : BoundedInt::of_int64(length);
     const Ctxt cj = errors::make_ctxt(kj, errors::make_pos_stream(key, start));
     if (content.contains(kj)) {
       throw PDFError("Object appears several times in object stream", cj);
     }
-    const std::string_view text =
-        bytes.substr(static_cast<size_t>(start.value()), static_cast<size_t>((end - start).value()));
+    const std::string_view text = bytes.substr(static_cast<size_t>(start.value()),
+                                               static_cast<size_t>((end - start).value()));
     print::debug("In " + key::to_string(key) + " : parsing object " + key::to_string(kj));
     print::debug("Content of object " + key::to_string(kj) + " : " + std::string(text));
     content.emplace(kj, std::pair{parser::one_object(text, start, cj), static_cast<int64_t>(j)});

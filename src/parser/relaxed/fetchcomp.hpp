@@ -7,7 +7,8 @@
 namespace morvane::fetchcomp {
 
 // The object stored at index in object stream number stream.
-Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index, FetchContext& fc);
+Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index,
+                               FetchContext& fc);
 
 // The parsed content of object stream key, read, decoded and parsed once.
 const ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc);

@@ -23,7 +23,9 @@ Token Xreflexer::token() {
     return make(Kind::END, p);
   }
   const std::string_view rest = in.substr(p);
-  const auto is_eol = [&](size_t at) { return at < in.size() && (in[at] == '\n' || in[at] == '\r'); };
+  const auto is_eol = [&](size_t at) {
+    return at < in.size() && (in[at] == '\n' || in[at] == '\r');
+  };
   switch (in[p]) {
     case '\r':
       return make(p + 1 < in.size() && in[p + 1] == '\n' ? Kind::CRLF : Kind::EOL,

@@ -50,6 +50,7 @@ class Xreflexer {
   xreflexer::Token token();
 
   const Lexbuf& buf() const { return buf_; }
+
   Lexbuf& buf() { return buf_; }
 
  private:

@@ -20,9 +20,13 @@ Token expect(Xreflexer& lexer, std::initializer_list<Kind> kinds) {
   throw SyntaxFailure(t.offset);
 }
 
-bool is_eol(Kind k) { return k == Kind::EOL || k == Kind::CRLF; }
+bool is_eol(Kind k) {
+  return k == Kind::EOL || k == Kind::CRLF;
+}
 
-bool is_number(Kind k) { return k == Kind::UINT || k == Kind::UINT10 || k == Kind::UINT5; }
+bool is_number(Kind k) {
+  return k == Kind::UINT || k == Kind::UINT10 || k == Kind::UINT5;
+}
 
 // Any run of line breaks, then the end of the input; `first` is the token already read.
 void eol_eof(Xreflexer& lexer, Token first) {
