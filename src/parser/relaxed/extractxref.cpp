@@ -9,6 +9,7 @@
 #include "parser/relaxed/fetchcommon.hpp"
 #include "parser/relaxed/parser.hpp"
 #include "parser/relaxed/xrefparser.hpp"
+#include "util/algo.hpp"
 
 namespace morvane::extractxref {
 
@@ -16,16 +17,12 @@ namespace {
 
 using directobject::dict_find;
 
-Ctxt at_file(BoundedInt offset) { return errors::make_ctxt_pos(errors::make_pos_file(offset)); }
+Ctxt at_file(BoundedInt offset) {
+  return errors::make_ctxt_pos(errors::make_pos_file(offset));
+}
 
 std::string_view from(const XrefReader& r, BoundedInt offset) {
   return r.input.substr(static_cast<size_t>(offset.value()));
-}
-
-std::string hex(int64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
 }
 
 void seek_xref(const XrefReader& r, BoundedInt offset) {
@@ -35,15 +32,18 @@ void seek_xref(const XrefReader& r, BoundedInt offset) {
 }
 
 // The textual section after "xref": subsections up to "trailer", then the trailer dictionary.
-std::pair<BoundedInt, Dictionary> parsexref_table(XrefReader& r, BoundedInt start) {
+// The range recorded runs from the "xref" keyword at `section`, so that the keyword is no hole.
+std::pair<BoundedInt, Dictionary> parsexref_table(XrefReader& r, BoundedInt section,
+                                                  BoundedInt start) {
   BoundedInt pos = start;
   for (;;) {
     print::debug("Parsing xref table section" + errors::ctxt_to_string(at_file(pos)));
     Xreflexer trailer_lexer(from(r, pos), pos);
-    const bool at_trailer = errors::catch_msg([](const std::string&) { return false; }, [&] {
-      xrefparser::trailer(trailer_lexer, at_file(pos));
-      return true;
-    });
+    const bool at_trailer = errors::catch_msg([](const std::string&) { return false; },
+                                              [&] {
+                                                xrefparser::trailer(trailer_lexer, at_file(pos));
+                                                return true;
+                                              });
     if (at_trailer) {
       pos = trailer_lexer.buf().offset_of(trailer_lexer.buf().pos);
       break;
@@ -52,22 +52,26 @@ std::pair<BoundedInt, Dictionary> parsexref_table(XrefReader& r, BoundedInt star
     const auto [first, count] = xrefparser::xrefsection(lexer, at_file(pos));
     for (int64_t i = 0; i < count.value(); ++i) {
       const BoundedInt at = lexer.buf().offset_of(lexer.buf().pos);
-      const auto [gen, entry] = xrefparser::xrefentry(lexer, errors::make_ctxt_pos(errors::make_pos_file(pos)));
+      const auto [gen, entry] =
+          xrefparser::xrefentry(lexer, errors::make_ctxt_pos(errors::make_pos_file(pos)));
       (void)at;
       const Key key = key::make_gen(first + BoundedInt::of_int64(i), gen);
-      xref::add(r.table, key, xref::make_value(entry.offset, entry.in_use ? XrefKind{InUse{}} : XrefKind{Free{}}));
+      xref::add(
+          r.table, key,
+          xref::make_value(entry.offset, entry.in_use ? XrefKind{InUse{}} : XrefKind{Free{}}));
     }
     pos = lexer.buf().offset_of(lexer.buf().pos);
   }
   const Ctxt ctxt = errors::make_ctxt(Key::trailer(), errors::make_pos_file(pos));
   auto [dict, end] = parser::trailerdict(from(r, pos), pos, ctxt);
-  r.intervals.add(Interval{start, end - BoundedInt::of_int(1)}, Key::trailer());
+  r.intervals.add(Interval{section, end - BoundedInt::of_int(1)}, Key::trailer());
   return {pos, std::move(dict)};
 }
 
-BoundedInt nonnegative(const Ctxt& ctxt, const char* entry, const Dictionary& d, const char* message) {
-  return directobject::get_nonnegative_int(std::nullopt, message, errors::ctxt_append_name(ctxt, entry),
-                                           dict_find(d, entry));
+BoundedInt nonnegative(const Ctxt& ctxt, const char* entry, const Dictionary& d,
+                       const char* message) {
+  return directobject::get_nonnegative_int(
+      std::nullopt, message, errors::ctxt_append_name(ctxt, entry), dict_find(d, entry));
 }
 
 void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_view data,
@@ -83,8 +87,9 @@ void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_v
         throw PDFError("Error in xref stream", ctxt);
       }
       if (w[2] == 0 && type.value() == 0) {
-        errors::warning_or_pdf_error(global.xref_stream_default_zero,
-                                     "Free object entry in xref stream has no next generation number", ctxt);
+        errors::warning_or_pdf_error(
+            global.xref_stream_default_zero,
+            "Free object entry in xref stream has no next generation number", ctxt);
       } else if (w[2] == 0 && type.value() == 2) {
         errors::warning_or_pdf_error(global.xref_stream_default_zero,
                                      "Compressed object entry in xref stream has no index", ctxt);
@@ -93,9 +98,11 @@ void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_v
       const BoundedInt f3 =
           convert::int_of_bytes(data, cursor + BoundedInt::of_int(w[0] + w[1]), w[2], BoundedInt());
       if (type.value() == 0) {
-        xref::add(r.table, key::make_gen(first + BoundedInt::of_int64(i), f3), xref::make_value(f2, Free{}));
+        xref::add(r.table, key::make_gen(first + BoundedInt::of_int64(i), f3),
+                  xref::make_value(f2, Free{}));
       } else if (type.value() == 1) {
-        xref::add(r.table, key::make_gen(first + BoundedInt::of_int64(i), f3), xref::make_value(f2, InUse{}));
+        xref::add(r.table, key::make_gen(first + BoundedInt::of_int64(i), f3),
+                  xref::make_value(f2, InUse{}));
       } else {
         xref::add(r.table, key, xref::make_value(f3, Compressed{f2}));
       }
@@ -117,7 +124,8 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
   }
   const Dictionary& d = start->dictionary;
   const BoundedInt length = nonnegative(ctxt, "Length", d, "Expected non-negative integer");
-  auto [stream, last] = fetchcommon::parsestream(read.key, start->data, length, r.input, r.length, d);
+  auto [stream, last] =
+      fetchcommon::parsestream(read.key, start->data, length, r.input, r.length, d);
   (void)last;
   print::debug("Decoding xref stream");
   const std::string_view data = pdfstream::get_decoded(stream, ctxt);
@@ -152,7 +160,8 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
   const std::vector<int> w = {w_values[0].to_int(), w_values[1].to_int(), w_values[2].to_int()};
   const BoundedInt width = w_values[0] + w_values[1] + w_values[2];
   if (BoundedInt::of_int64(static_cast<int64_t>(data.size())) != total * width) {
-    throw PDFError("Xref stream length does not match parameters", errors::ctxt_append_name(ctxt, "W"));
+    throw PDFError("Xref stream length does not match parameters",
+                   errors::ctxt_append_name(ctxt, "W"));
   }
   BoundedInt cursor;
   for (size_t j = 0; j < index.size(); j += 2) {
@@ -172,12 +181,13 @@ std::pair<Ctxt, Dictionary> parsexref(XrefReader& r, BoundedInt offset) {
   }
   seek_xref(r, offset);
   Xreflexer lexer(from(r, offset), offset);
-  const bool textual = errors::catch_msg([](const std::string&) { return false; }, [&] {
-    xrefparser::xref(lexer, ctxt);
-    return true;
-  });
+  const bool textual = errors::catch_msg([](const std::string&) { return false; },
+                                         [&] {
+                                           xrefparser::xref(lexer, ctxt);
+                                           return true;
+                                         });
   if (textual) {
-    auto [at, dict] = parsexref_table(r, lexer.buf().offset_of(lexer.buf().pos));
+    auto [at, dict] = parsexref_table(r, offset, lexer.buf().offset_of(lexer.buf().pos));
     return {errors::make_ctxt(Key::trailer(), errors::make_pos_file(at)), std::move(dict)};
   }
   auto [at, dict] = parsexref_stm(r, offset);
@@ -191,6 +201,7 @@ void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
     Dictionary trailer;
     const char* entry;
   };
+
   std::vector<Follow> pending;
   const auto visit = [&](const Ctxt& c, const Dictionary& t) {
     r.stats.updates += 1;
@@ -206,10 +217,11 @@ void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
     if (v.is<Null>()) {
       continue;
     }
-    const BoundedInt offset = directobject::get_positive_int(
-        std::nullopt, "Expected positive integer", errors::make_ctxt_name(Key::trailer(), f.entry), v);
+    const BoundedInt offset =
+        directobject::get_positive_int(std::nullopt, "Expected positive integer",
+                                       errors::make_ctxt_name(Key::trailer(), f.entry), v);
     print::debug(std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
-                 hex(offset.value()) + "]");
+                 algo::hex(offset.value()) + "]");
     auto [c, t] = parsexref(r, offset);
     document::add_trailer(r.document, t);
     visit(c, t);
