@@ -82,6 +82,11 @@ std::optional<std::string> inflate_raw(std::string_view in, std::size_t max_size
     return std::nullopt;
   }
   out.resize(produced);
+  // The first guess may be far too large for data that compresses little (images): a decoded
+  // stream is kept for the whole run, so give the excess back.
+  if (out.capacity() - produced > produced / 4 + 4096) {
+    out.shrink_to_fit();
+  }
   return out;
 }
 
