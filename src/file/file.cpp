@@ -230,7 +230,8 @@ Document parse_nonstrict(const InputFile& input, Stats& stats) {
         }
       },
       r.table);
-  extractobjects::parseobjects(input.bytes(), r.length, r.table, r.intervals, r.document);
+  extractobjects::parseobjects(input.bytes(), r.length, r.table, r.intervals, r.document,
+                               input.owner());
   print::verbose("Objects extracted successfully");
   if (global.dump_loc) {
     holes::dump_intervals(r.intervals, *global.dump_loc, input.bytes());
@@ -289,8 +290,8 @@ Indirectobject extract_object(const InputFile& input, const Key& key) {
   Stats stats = stats::create();
   XrefResult r = parse_until_xref(input, stats);
   const XrefEntry e = xref::find(r.table, key, "Object not found in xref table");
-  FetchContext fc =
-      fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals, r.document);
+  FetchContext fc = fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals,
+                                              r.document, input.owner());
   if (std::holds_alternative<Free>(e.kind)) {
     throw PDFError("Object is free", errors::make_ctxt_key(key));
   }

@@ -20,6 +20,9 @@ class InputFile {
 
   size_t length() const { return bytes_.size(); }
 
+  // Whoever keeps this alive keeps the bytes valid.
+  const std::shared_ptr<const void>& owner() const { return owner_; }
+
  private:
   std::string name_;
   std::string_view bytes_;

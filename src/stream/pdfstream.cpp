@@ -21,16 +21,23 @@ struct PdfstreamAccess {
   static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
 
   static void set_encoded(Pdfstream& s, std::string bytes) {
-    s.encoded_ = std::make_shared<const std::string>(std::move(bytes));
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    s.encoded_ = *owned;
+    s.encoded_owner_ = std::move(owned);
   }
 };
 
 Pdfstream::Pdfstream(Dictionary dictionary, std::string encoded)
-    : dictionary_(std::move(dictionary)),
-      encoded_(std::make_shared<const std::string>(std::move(encoded))) {}
+    : dictionary_(std::move(dictionary)) {
+  PdfstreamAccess::set_encoded(*this, std::move(encoded));
+}
+
+Pdfstream::Pdfstream(Dictionary dictionary, std::string_view encoded,
+                     std::shared_ptr<const void> owner)
+    : dictionary_(std::move(dictionary)), encoded_(encoded), encoded_owner_(std::move(owner)) {}
 
 bool operator==(const Pdfstream& a, const Pdfstream& b) {
-  return a.dictionary_ == b.dictionary_ && *a.encoded_ == *b.encoded_;
+  return a.dictionary_ == b.dictionary_ && a.encoded_ == b.encoded_;
 }
 
 namespace pdfstream {

@@ -22,10 +22,12 @@ class Pdfstream {
  public:
   Pdfstream() = default;
   Pdfstream(Dictionary dictionary, std::string encoded);
+  // Stored bytes that stay where they are (in the mapped input file); owner keeps them alive.
+  Pdfstream(Dictionary dictionary, std::string_view encoded, std::shared_ptr<const void> owner);
 
   const Dictionary& dictionary() const { return dictionary_; }
 
-  std::string_view encoded() const { return *encoded_; }
+  std::string_view encoded() const { return encoded_; }
 
   bool is_decoded() const { return decoded_ != nullptr; }
 
@@ -37,7 +39,8 @@ class Pdfstream {
  private:
   friend struct PdfstreamAccess;
   Dictionary dictionary_;
-  std::shared_ptr<const std::string> encoded_ = std::make_shared<const std::string>();
+  std::string_view encoded_;
+  std::shared_ptr<const void> encoded_owner_;
   std::shared_ptr<const std::string> decoded_;
 };
 

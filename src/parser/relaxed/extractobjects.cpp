@@ -7,8 +7,10 @@
 namespace morvane::extractobjects {
 
 void parseobjects(std::string_view input, BoundedInt length, const XrefTable& table,
-                  Intervals<Key>& intervals, Document& document) {
-  FetchContext fc = fetchcommon::make_context(input, length, table, intervals, document);
+                  Intervals<Key>& intervals, Document& document,
+                  std::shared_ptr<const void> input_owner) {
+  FetchContext fc =
+      fetchcommon::make_context(input, length, table, intervals, document, std::move(input_owner));
   xref::iter_all(
       [&fc](const Key& key, const XrefEntry& e) {
         const std::string k = key::to_string(key);

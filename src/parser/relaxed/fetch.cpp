@@ -35,8 +35,8 @@ Indirectobject read_object(const Key& key, BoundedInt offset, const Ctxt& ctxt, 
   const BoundedInt length = directobject::get_nonnegative_int(
       std::nullopt, "Expected non-negative integer", errors::ctxt_append_name(ctxt, "Length"),
       directobject::dict_find(d, "Length"));
-  auto [stream, last] =
-      fetchcommon::parsestream(key, start.data, length, fc.input, fc.length, std::move(d));
+  auto [stream, last] = fetchcommon::parsestream(key, start.data, length, fc.input, fc.length,
+                                                 std::move(d), fc.input_owner);
   fc.intervals.add(range(offset, last), key);
   return indirectobject::make_stream(std::move(stream));
 }

@@ -8,8 +8,9 @@
 namespace morvane::fetchcommon {
 
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
-                          Intervals<Key>& intervals, Document& document) {
-  return FetchContext{document, input, length, table, intervals, {}, {}, 0};
+                          Intervals<Key>& intervals, Document& document,
+                          std::shared_ptr<const void> input_owner) {
+  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner), 0};
 }
 
 Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, FetchContext& fc,
@@ -62,18 +63,21 @@ bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* 
 
 std::pair<Pdfstream, BoundedInt> parsestream(const Key& key, BoundedInt data, BoundedInt length,
                                              std::string_view input, BoundedInt file_length,
-                                             Dictionary dictionary) {
+                                             Dictionary dictionary,
+                                             const std::shared_ptr<const void>& input_owner) {
   const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_file(data));
   const BoundedInt end = data + length;
   if (end >= file_length) {
     throw PDFError("Stream size is out of bounds", errors::ctxt_append_name(ctxt, "Length"));
   }
-  std::string bytes(common::input_substr(input, data, length));
+  const std::string_view bytes = common::input_substr(input, data, length);
   const auto after = static_cast<size_t>(end.value());
   const BoundedInt closing =
       parser::endstream(input.substr(after), end, errors::ctxt_add_offset(ctxt, length));
-  return {pdfstream::make_encoded(std::move(dictionary), std::move(bytes)),
-          closing - BoundedInt::of_int(1)};
+  Pdfstream stream = input_owner
+                         ? Pdfstream(std::move(dictionary), bytes, input_owner)
+                         : pdfstream::make_encoded(std::move(dictionary), std::string(bytes));
+  return {std::move(stream), closing - BoundedInt::of_int(1)};
 }
 
 }  // namespace morvane::fetchcommon

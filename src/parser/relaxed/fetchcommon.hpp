@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct FetchContext {
   Intervals<Key>& intervals;
   Mapkey<State> traversal;
   Mapkey<ParsedObjstm> objstm_cache;
+  // Keeps the input alive while streams of the document view their bytes in it; without it,
+  // stream bytes are copied out.
+  std::shared_ptr<const void> input_owner;
   // Fetches under way inside one another (a Length that refers to an object that is read at once).
   int depth = 0;
 };
@@ -39,7 +43,8 @@ namespace fetchcommon {
 inline constexpr int kMaxFetchDepth = 256;
 
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
-                          Intervals<Key>& intervals, Document& document);
+                          Intervals<Key>& intervals, Document& document,
+                          std::shared_ptr<const void> input_owner = nullptr);
 
 // Returns the stored object of a key already done; fails with "Circular definition detected"
 // (ctxt) for a key in progress; otherwise runs the reader, decrypts the result when asked (and
@@ -51,10 +56,12 @@ Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, F
 bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* crypto);
 
 // Reads `length` bytes of data at `data` and the closing "endstream endobj"; returns the stream
-// and the offset of the last byte of "endobj".
-std::pair<Pdfstream, BoundedInt> parsestream(const Key& key, BoundedInt data, BoundedInt length,
-                                             std::string_view input, BoundedInt file_length,
-                                             Dictionary dictionary);
+// and the offset of the last byte of "endobj". With an owner of the input, the stream views its
+// bytes where they are instead of copying them.
+std::pair<Pdfstream, BoundedInt> parsestream(
+    const Key& key, BoundedInt data, BoundedInt length, std::string_view input,
+    BoundedInt file_length, Dictionary dictionary,
+    const std::shared_ptr<const void>& input_owner = nullptr);
 
 }  // namespace fetchcommon
 
