@@ -46,6 +46,8 @@
 namespace morvane {
 namespace {
 
+using testing::find_on_path;
+using testing::kTimedOut;
 using testing::RunResult;
 using testing::TempDir;
 
@@ -59,78 +61,20 @@ constexpr size_t kSanitizedShare = 8;
 constexpr size_t kSanitizedShare = 1;
 #endif
 constexpr int kTimeoutSeconds = 120;
-constexpr int kTimedOut = -2;
 
 const std::string kCorpus = MORVANE_CORPUS;
 
 // ---- Running programs ----
 
-std::optional<std::string> find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
-
-// Runs a program with stdin from /dev/null; a run that outlives the timeout is killed and
-// answers kTimedOut; a run killed by a signal answers 128 + the signal.
-RunResult run_timed(const std::string& program, const std::vector<std::string>& args,
-                    const TempDir& tmp) {
-  const std::string out_path = tmp.path() + "/stdout";
-  const std::string err_path = tmp.path() + "/stderr";
-  std::vector<std::string> argv_s = {program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_s) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  RunResult r;
-  if (rc != 0) {
-    r.err = "cannot start " + program;
-    return r;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  int wstatus = 0;
-  bool timed_out = false;
-  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wstatus, 0);
-      timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  r.out = testing::read_file(out_path);
-  r.err = testing::read_file(err_path);
-  if (timed_out) {
-    r.status = kTimedOut;
-  } else {
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  return r;
+RunResult run_program_timed(const std::string& program, const std::vector<std::string>& args,
+                            const TempDir& /*tmp*/) {
+  return testing::run_program(program, args, "", kTimeoutSeconds);
 }
 
 RunResult run_morvane(const std::vector<std::string>& args, const TempDir& tmp) {
 #ifdef MORVANE_BIN
-  return run_timed(MORVANE_BIN, args, tmp);
+  (void)tmp;
+  return testing::run_program(MORVANE_BIN, args, "", kTimeoutSeconds);
 #else
   (void)args;
   (void)tmp;
@@ -533,7 +477,7 @@ TEST_F(Corpus, XrefListingMatchesQpdf) {
     }
     SCOPED_TRACE(f.path);
     const TempDir tmp;
-    const RunResult theirs = run_timed(*qpdf_, qpdf_args(f, {"--show-xref"}), tmp);
+    const RunResult theirs = run_program_timed(*qpdf_, qpdf_args(f, {"--show-xref"}), tmp);
     EXPECT_EQ(theirs.status, 0) << theirs.err;
     std::string ours;
     if (options_text(f).empty()) {
@@ -593,7 +537,7 @@ TEST_F(Corpus, DecodedStreamsMatchQpdf) {
           run_morvane({"object", "--options", options, "--num", std::to_string(num), "--gen",
                        std::to_string(gen), "--decoded-stream", out, f.full()},
                       tmp);
-      const RunResult theirs = run_timed(
+      const RunResult theirs = run_program_timed(
           *qpdf_,
           qpdf_args(f, {"--show-object=" + std::to_string(num) + "," + std::to_string(gen),
                         "--filtered-stream-data", "--decode-level=specialized"}),

@@ -31,56 +31,6 @@ const Ctxt kCtxt = errors::make_ctxt_key(Key::object(1, 0));
 
 // ---- Running qpdf ----
 
-// The full path of the qpdf command found on PATH, if any.
-std::optional<std::string> find_qpdf() {
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    const size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/qpdf";
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
-
-// Runs a program with stdin from /dev/null, capturing stdout and stderr through files in tmp.
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const TempDir& tmp) {
-  const std::string out_path = tmp.path() + "/stdout";
-  const std::string err_path = tmp.path() + "/stderr";
-  std::vector<std::string> argv_s = {program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_s) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  RunResult r;
-  if (rc != 0) {
-    r.err = "cannot start " + program;
-    return r;
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  return r;
-}
-
 // Equality of two byte strings, failing with their sizes and the first differing offset rather
 // than kilobytes of binary.
 ::testing::AssertionResult same_bytes(std::string_view a, std::string_view b) {
@@ -435,7 +385,7 @@ Document make_document(const std::vector<Case>& cases) {
 class QpdfOracle : public ::testing::Test {
  protected:
   void SetUp() override {
-    qpdf_ = find_qpdf();
+    qpdf_ = find_on_path("qpdf");
     if (!qpdf_) {
       GTEST_SKIP() << "the qpdf command is not on PATH, so there is no independent reader to "
                       "compare with";
@@ -458,10 +408,9 @@ TEST_F(QpdfOracle, DecodesEveryFilterAsWeDo) {
         pdfstream::get_decoded(s, errors::make_ctxt_key(Key::object(n, 0)));
     EXPECT_TRUE(same_bytes(decoded, c.payload)) << "ours against the payload";
 
-    const RunResult r = run_program(*qpdf_,
-                                    {"--show-object=" + std::to_string(n), "--filtered-stream-data",
-                                     "--decode-level=specialized", pdf_path_},
-                                    tmp_);
+    const RunResult r =
+        run_program(*qpdf_, {"--show-object=" + std::to_string(n), "--filtered-stream-data",
+                             "--decode-level=specialized", pdf_path_});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(same_bytes(r.out, decoded)) << "qpdf against ours";
@@ -470,7 +419,7 @@ TEST_F(QpdfOracle, DecodesEveryFilterAsWeDo) {
 }
 
 TEST_F(QpdfOracle, WrittenFilePassesCheck) {
-  const RunResult r = run_program(*qpdf_, {"--check", pdf_path_}, tmp_);
+  const RunResult r = run_program(*qpdf_, {"--check", pdf_path_});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("No syntax or stream encoding errors found"), std::string::npos) << r.out;

@@ -5,11 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 namespace morvane::testing {
 
@@ -47,16 +51,27 @@ bool program_built() {
 #endif
 }
 
-RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd) {
-#ifndef MORVANE_BIN
-  (void)args;
-  (void)cwd;
-  throw std::runtime_error("the program is not part of this build");
-#else
+std::optional<std::string> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, int timeout_seconds) {
   const TempDir tmp;
   const std::string out_path = tmp.path() + "/out";
   const std::string err_path = tmp.path() + "/err";
-  std::vector<std::string> argv_s = {MORVANE_BIN};
+  std::vector<std::string> argv_s = {program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_s) {
@@ -73,18 +88,46 @@ RunResult run_morvane(const std::vector<std::string>& args, const std::string& c
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   }
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  RunResult r;
   if (rc != 0) {
-    throw std::runtime_error("cannot start " + argv_s[0]);
+    r.err = "cannot start " + program;
+    return r;
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult r;
+  bool timed_out = false;
+  if (timeout_seconds > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } else {
+    ::waitpid(pid, &wstatus, 0);
+  }
   r.out = read_file(out_path);
   r.err = read_file(err_path);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (timed_out) {
+    r.status = kTimedOut;
+  } else {
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
   return r;
+}
+
+RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd) {
+#ifndef MORVANE_BIN
+  (void)args;
+  (void)cwd;
+  throw std::runtime_error("the program is not part of this build");
+#else
+  return run_program(MORVANE_BIN, args, cwd);
 #endif
 }
 

@@ -1,6 +1,7 @@
 // Runs the built program as a child process and captures what it printed and its exit status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,18 @@ struct RunResult {
   std::string err;
   int status = -1;
 };
+
+// The status answered for a run killed because it outlived its timeout.
+inline constexpr int kTimedOut = -2;
+
+// The full path of a program found on PATH, if any.
+std::optional<std::string> find_on_path(const std::string& name);
+
+// Runs a program with stdin from /dev/null, in cwd (empty: inherited), capturing stdout and
+// stderr. A run that outlives timeout_seconds (when above 0) is killed and answers kTimedOut; a
+// run killed by a signal answers 128 + the signal.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd = "", int timeout_seconds = 0);
 
 // Whether this build has the program (a build narrowed to some modules has not).
 bool program_built();
