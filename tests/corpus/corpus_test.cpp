@@ -66,11 +66,6 @@ const std::string kCorpus = MORVANE_CORPUS;
 
 // ---- Running programs ----
 
-RunResult run_program_timed(const std::string& program, const std::vector<std::string>& args,
-                            const TempDir& /*tmp*/) {
-  return testing::run_program(program, args, "", kTimeoutSeconds);
-}
-
 RunResult run_morvane(const std::vector<std::string>& args, const TempDir& tmp) {
 #ifdef MORVANE_BIN
   (void)tmp;
@@ -477,7 +472,8 @@ TEST_F(Corpus, XrefListingMatchesQpdf) {
     }
     SCOPED_TRACE(f.path);
     const TempDir tmp;
-    const RunResult theirs = run_program_timed(*qpdf_, qpdf_args(f, {"--show-xref"}), tmp);
+    const RunResult theirs =
+        testing::run_program(*qpdf_, qpdf_args(f, {"--show-xref"}), "", kTimeoutSeconds);
     EXPECT_EQ(theirs.status, 0) << theirs.err;
     std::string ours;
     if (options_text(f).empty()) {
@@ -537,11 +533,11 @@ TEST_F(Corpus, DecodedStreamsMatchQpdf) {
           run_morvane({"object", "--options", options, "--num", std::to_string(num), "--gen",
                        std::to_string(gen), "--decoded-stream", out, f.full()},
                       tmp);
-      const RunResult theirs = run_program_timed(
+      const RunResult theirs = testing::run_program(
           *qpdf_,
           qpdf_args(f, {"--show-object=" + std::to_string(num) + "," + std::to_string(gen),
                         "--filtered-stream-data", "--decode-level=specialized"}),
-          tmp);
+          "", kTimeoutSeconds);
       expect_clean_end(r);
       if (const char* reason = find_difference(kStreamDifferences, label)) {
         EXPECT_EQ(r.status, 2) << "now decoded, though listed: " << reason;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parser/relaxed/parser.hpp"
+#include "support/fixtures.hpp"
 #include "support/objects.hpp"
 #include "util/errors.hpp"
 
@@ -350,11 +351,6 @@ TEST(Strictparser, ReadsWhatTheWriterWrites) {
   const Document empty =
       parse_strict(document::print_pdf(Document{{}, {dict({{"Size", integer(1)}})}, {}, nullptr}));
   EXPECT_TRUE(empty.objects.empty());
-}
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(MORVANE_FIXTURES) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A file written by another program in one pass: both grammars read every object alike.

@@ -8,27 +8,12 @@
 #include <random>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 
 namespace morvane {
 namespace {
 
 using namespace std::string_literals;
-
-std::string debug_of(const std::function<void()>& f) {
-  const bool saved = global.debug;
-  global.debug = true;
-  testing::internal::CaptureStderr();
-  f();
-  std::string err = testing::internal::GetCapturedStderr();
-  global.debug = saved;
-  return err;
-}
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream f(std::string(MORVANE_FIXTURES) + "/stream/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << name;
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 struct Case {
   const char* what;
@@ -100,8 +85,8 @@ TEST(Ascii85, RoundTrips) {
 }
 
 TEST(Ascii85, PythonFixture) {
-  const std::string sample = read_fixture("sample.bin");
-  const std::string a85 = read_fixture("sample.a85");  // framed by "<~" and "~>"
+  const std::string sample = read_fixture("stream/sample.bin");
+  const std::string a85 = read_fixture("stream/sample.a85");  // framed by "<~" and "~>"
   ASSERT_EQ(a85.substr(0, 2), "<~");
   EXPECT_EQ(ascii85::decode(a85.substr(2)), sample);
   EXPECT_EQ("<~" + ascii85::encode(sample), a85);

@@ -8,27 +8,12 @@
 #include <random>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 
 namespace morvane {
 namespace {
 
 using namespace std::string_literals;
-
-std::string debug_of(const std::function<void()>& f) {
-  const bool saved = global.debug;
-  global.debug = true;
-  testing::internal::CaptureStderr();
-  f();
-  std::string err = testing::internal::GetCapturedStderr();
-  global.debug = saved;
-  return err;
-}
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream f(std::string(MORVANE_FIXTURES) + "/stream/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << name;
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 struct Case {
   const char* what;
@@ -82,8 +67,8 @@ TEST(Asciihex, RoundTrips) {
 }
 
 TEST(Asciihex, PythonFixture) {
-  const std::string sample = read_fixture("sample.bin");
-  const std::string hex = read_fixture("sample.hex");  // lower case, no marker
+  const std::string sample = read_fixture("stream/sample.bin");
+  const std::string hex = read_fixture("stream/sample.hex");  // lower case, no marker
   EXPECT_EQ(asciihex::decode(hex + ">"), sample);
   std::string upper = asciihex::encode(sample);
   for (char& c : upper) {

@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 
 namespace morvane {
 namespace {
 
 using namespace std::string_literals;
-
-std::string debug_of(const std::function<void()>& f) {
-  const bool saved = global.debug;
-  global.debug = true;
-  testing::internal::CaptureStderr();
-  f();
-  std::string err = testing::internal::GetCapturedStderr();
-  global.debug = saved;
-  return err;
-}
 
 constexpr int kClear = 256;
 constexpr int kEod = 257;

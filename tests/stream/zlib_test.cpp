@@ -9,6 +9,7 @@
 #include <random>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 
 namespace morvane {
 namespace {
@@ -16,22 +17,6 @@ namespace {
 using namespace std::string_literals;
 
 // Runs f with the debug trace on; answers what it wrote to standard error.
-std::string debug_of(const std::function<void()>& f) {
-  const bool saved = global.debug;
-  global.debug = true;
-  testing::internal::CaptureStderr();
-  f();
-  std::string err = testing::internal::GetCapturedStderr();
-  global.debug = saved;
-  return err;
-}
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream f(std::string(MORVANE_FIXTURES) + "/stream/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << name;
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // Text-like bytes (compressible) when `text`, else uniform random bytes.
 std::string pseudo_random(std::size_t n, uint32_t seed, bool text) {
   std::mt19937 rng(seed);
@@ -156,11 +141,11 @@ TEST(Zlib, RoundTripsAndLibraryAgreement) {
 }
 
 TEST(Zlib, PythonFixtures) {
-  const std::string sample = read_fixture("sample.bin");
+  const std::string sample = read_fixture("stream/sample.bin");
   ASSERT_EQ(sample.size(), 2403u);
   for (const char* name : {"sample.l1.zlib", "sample.l6.zlib", "sample.l9.zlib"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(zlib::decode(read_fixture(name)), sample);
+    EXPECT_EQ(zlib::decode(read_fixture(std::string("stream/") + name)), sample);
   }
 }
 
