@@ -1,0 +1,301 @@
+// The language of PDF object types: kinds, types, class entries, classes, aliases and the pool
+// that holds the model, plus the printed forms and the intersection that inference relies on.
+#pragma once
+
+#include <compare>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "util/boundedint.hpp"
+#include "util/errors.hpp"
+#include "util/mapkey.hpp"
+
+namespace morvane {
+
+// An immutable value behind a shared pointer, compared by value: lets the kind variant nest
+// types without copying whole subtrees when kinds are passed around.
+template <typename T>
+class Box {
+ public:
+  Box(T value)
+      : p_(std::make_shared<const T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+
+  const T& operator*() const { return *p_; }
+
+  const T* operator->() const { return p_.get(); }
+
+  friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+
+  friend auto operator<=>(const Box& a, const Box& b) { return *a.p_ <=> *b.p_; }
+
+ private:
+  std::shared_ptr<const T> p_;
+};
+
+struct Type;
+struct Kind;
+
+// The alternatives of a kind, in the fixed order that sorts the alternatives of a variant:
+// the constant kinds first, then the constructed ones, each constructor by its arguments.
+namespace kinds {
+
+struct Any {
+  friend auto operator<=>(const Any&, const Any&) = default;
+};
+
+struct Null {
+  friend auto operator<=>(const Null&, const Null&) = default;
+};
+
+struct Bool {
+  friend auto operator<=>(const Bool&, const Bool&) = default;
+};
+
+struct Int {
+  friend auto operator<=>(const Int&, const Int&) = default;
+};
+
+struct Real {
+  friend auto operator<=>(const Real&, const Real&) = default;
+};
+
+struct String {
+  friend auto operator<=>(const String&, const String&) = default;
+};
+
+struct Name {
+  friend auto operator<=>(const Name&, const Name&) = default;
+};
+
+// A text string.
+struct Text {
+  friend auto operator<=>(const Text&, const Text&) = default;
+};
+
+// A date string.
+struct Date {
+  friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+// An encoding differences array.
+struct Differences {
+  friend auto operator<=>(const Differences&, const Differences&) = default;
+};
+
+// The kind registered under an alias name.
+struct Alias {
+  std::string name;
+  friend auto operator<=>(const Alias&, const Alias&) = default;
+};
+
+// A dictionary that is an instance of the class.
+struct Class {
+  std::string name;
+  friend auto operator<=>(const Class&, const Class&) = default;
+};
+
+// A stream whose dictionary is an instance of the class.
+struct Stream {
+  std::string name;
+  friend auto operator<=>(const Stream&, const Stream&) = default;
+};
+
+struct BoolExact {
+  bool value = false;
+  friend auto operator<=>(const BoolExact&, const BoolExact&) = default;
+};
+
+// Inclusive bounds, each optional.
+struct IntRange {
+  std::optional<BoundedInt> min;
+  std::optional<BoundedInt> max;
+  friend auto operator<=>(const IntRange&, const IntRange&) = default;
+};
+
+struct IntExact {
+  BoundedInt value;
+  friend auto operator<=>(const IntExact&, const IntExact&) = default;
+};
+
+// Kept in the order of declaration (it is also the printed order).
+struct IntIn {
+  std::vector<BoundedInt> values;
+  friend auto operator<=>(const IntIn&, const IntIn&) = default;
+};
+
+struct NameExact {
+  std::string name;
+  friend auto operator<=>(const NameExact&, const NameExact&) = default;
+};
+
+// Sorted bytewise without duplicates (util::kind_name_in builds it so).
+struct NameIn {
+  std::vector<std::string> names;
+  friend auto operator<=>(const NameIn&, const NameIn&) = default;
+};
+
+struct Array {
+  Box<Type> elem;
+  friend auto operator<=>(const Array&, const Array&) = default;
+};
+
+// An array of the element type, or one element alone.
+struct ArrayOrOne {
+  Box<Type> elem;
+  friend auto operator<=>(const ArrayOrOne&, const ArrayOrOne&) = default;
+};
+
+struct ArraySized {
+  Box<Type> elem;
+  size_t length = 0;
+  friend auto operator<=>(const ArraySized&, const ArraySized&) = default;
+};
+
+struct ArrayVariantSized {
+  Box<Type> elem;
+  std::vector<size_t> lengths;
+  friend auto operator<=>(const ArrayVariantSized&, const ArrayVariantSized&) = default;
+};
+
+// A flat array of consecutive groups matching the tuple.
+struct ArrayTuples {
+  std::vector<Type> elems;
+  friend bool operator==(const ArrayTuples&, const ArrayTuples&);
+  friend std::strong_ordering operator<=>(const ArrayTuples&, const ArrayTuples&);
+};
+
+// An array of exactly these elements in order.
+struct Tuple {
+  std::vector<Type> elems;
+  friend bool operator==(const Tuple&, const Tuple&);
+  friend std::strong_ordering operator<=>(const Tuple&, const Tuple&);
+};
+
+struct Variant {
+  std::vector<Kind> kinds;
+  friend bool operator==(const Variant&, const Variant&);
+  friend std::strong_ordering operator<=>(const Variant&, const Variant&);
+};
+
+// A dictionary whose every value has the type.
+struct Dictionary {
+  Box<Type> elem;
+  friend auto operator<=>(const Dictionary&, const Dictionary&) = default;
+};
+
+}  // namespace kinds
+
+struct Kind {
+  using Value =
+      std::variant<kinds::Any, kinds::Null, kinds::Bool, kinds::Int, kinds::Real, kinds::String,
+                   kinds::Name, kinds::Text, kinds::Date, kinds::Differences, kinds::Alias,
+                   kinds::Class, kinds::Stream, kinds::BoolExact, kinds::IntRange, kinds::IntExact,
+                   kinds::IntIn, kinds::NameExact, kinds::NameIn, kinds::Array, kinds::ArrayOrOne,
+                   kinds::ArraySized, kinds::ArrayVariantSized, kinds::ArrayTuples, kinds::Tuple,
+                   kinds::Variant, kinds::Dictionary>;
+  Value value;
+
+  Kind() = default;
+
+  template <typename T>
+
+  requires std::is_constructible_v<Value, T&&> &&(!std::is_same_v<std::decay_t<T>, Kind>)Kind(T&& v)
+      : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+
+  template <typename T>
+  const T* get() const {
+    return std::get_if<T>(&value);
+  }
+
+  friend bool operator==(const Kind&, const Kind&) = default;
+  friend std::strong_ordering operator<=>(const Kind& a, const Kind& b);
+};
+
+// A kind plus whether the object may be given through a reference.
+struct Type {
+  Kind kind;
+  bool indirect_allowed = true;
+  friend bool operator==(const Type&, const Type&) = default;
+  friend std::strong_ordering operator<=>(const Type& a, const Type& b);
+};
+
+// Defined once Kind and Type are complete, as the element vectors need them.
+namespace kinds {
+
+inline bool operator==(const ArrayTuples& a, const ArrayTuples& b) {
+  return a.elems == b.elems;
+}
+
+inline std::strong_ordering operator<=>(const ArrayTuples& a, const ArrayTuples& b) {
+  return a.elems <=> b.elems;
+}
+
+inline bool operator==(const Tuple& a, const Tuple& b) {
+  return a.elems == b.elems;
+}
+
+inline std::strong_ordering operator<=>(const Tuple& a, const Tuple& b) {
+  return a.elems <=> b.elems;
+}
+
+inline bool operator==(const Variant& a, const Variant& b) {
+  return a.kinds == b.kinds;
+}
+
+inline std::strong_ordering operator<=>(const Variant& a, const Variant& b) {
+  return a.kinds <=> b.kinds;
+}
+
+}  // namespace kinds
+
+inline std::strong_ordering operator<=>(const Kind& a, const Kind& b) {
+  return a.value <=> b.value;
+}
+
+inline std::strong_ordering operator<=>(const Type& a, const Type& b) {
+  if (auto c = a.kind <=> b.kind; c != 0) {
+    return c;
+  }
+  return a.indirect_allowed <=> b.indirect_allowed;
+}
+
+// One declared entry of a class.
+struct TypeEntry {
+  Type type;
+  bool optional = false;
+  friend bool operator==(const TypeEntry&, const TypeEntry&) = default;
+};
+
+// A kind of dictionary: its declared entries (key without the slash), the classes it includes,
+// and whether undeclared entries are errors (strict) or warnings.
+struct TypeClass {
+  std::vector<std::pair<std::string, TypeEntry>> entries;
+  std::vector<std::string> includes;
+  bool strict = true;
+};
+
+// Every class and alias of the model, filled once at start-up and read-only afterwards.
+struct Pool {
+  std::map<std::string, TypeClass, std::less<>> classes;
+  std::map<std::string, Kind, std::less<>> aliases;
+};
+
+// The kind inferred for each object of a document.
+using Typemap = Mapkey<Kind>;
+
+namespace type {
+
+// Each name is registered once: a second registration is an UnexpectedError.
+void register_class(Pool& pool, std::string name,
+                    std::vector<std::pair<std::string, TypeEntry>> entries,
+                    std::vector<std::string> includes = {}, bool strict = true);
+void register_alias(Pool& pool, std::string name, Kind kind);
+
+}  // namespace type
+
+}  // namespace morvane

@@ -1,0 +1,55 @@
+// Constructors of types and class entries, the vocabulary the PDF type definitions are written
+// in. Every type constructor takes a last "indirect allowed" flag (default true); every entry
+// constructor takes the "optional" flag first, then the arguments of its type constructor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "type/type.hpp"
+
+namespace morvane::util {
+
+// Sorted bytewise, duplicates dropped.
+Kind kind_name_in(std::vector<std::string> names);
+// In the given order.
+Kind kind_int_in(const std::vector<int64_t>& values);
+
+Type make_type(Kind kind, bool indirect = true);
+Type type_class(std::string name, bool indirect = true);
+Type type_stream(std::string name, bool indirect = true);
+Type type_alias(std::string name, bool indirect = true);
+Type type_name_exact(std::string name, bool indirect = true);
+Type type_name_in(std::vector<std::string> names, bool indirect = true);
+Type type_int_exact(int64_t value, bool indirect = true);
+Type type_int_in(const std::vector<int64_t>& values, bool indirect = true);
+Type type_dict(Type value, bool indirect = true);
+Type type_array(Type elem, bool indirect = true);
+Type type_array_or_one(Type elem, bool indirect = true);
+Type type_sized_array(size_t length, Type elem, bool indirect = true);
+Type type_array_tuples(std::vector<Type> elems, bool indirect = true);
+Type type_tuple(std::vector<Type> elems, bool indirect = true);
+Type type_variant(std::vector<Kind> kinds, bool indirect = true);
+// An integer bit field of n bits: 0 to 2^n - 1.
+Type type_flags(int n, bool indirect = true);
+
+TypeEntry make_entry(bool optional, Type type);
+TypeEntry make_entry_type(bool optional, Kind kind, bool indirect = true);
+TypeEntry entry_class(bool optional, std::string name, bool indirect = true);
+TypeEntry entry_stream(bool optional, std::string name, bool indirect = true);
+TypeEntry entry_alias(bool optional, std::string name, bool indirect = true);
+TypeEntry entry_name_exact(bool optional, std::string name, bool indirect = true);
+TypeEntry entry_name_in(bool optional, std::vector<std::string> names, bool indirect = true);
+TypeEntry entry_int_exact(bool optional, int64_t value, bool indirect = true);
+TypeEntry entry_int_in(bool optional, const std::vector<int64_t>& values, bool indirect = true);
+TypeEntry entry_dict(bool optional, Type value, bool indirect = true);
+TypeEntry entry_array(bool optional, Type elem, bool indirect = true);
+TypeEntry entry_array_or_one(bool optional, Type elem, bool indirect = true);
+TypeEntry entry_sized_array(bool optional, size_t length, Type elem, bool indirect = true);
+TypeEntry entry_array_tuples(bool optional, std::vector<Type> elems, bool indirect = true);
+TypeEntry entry_tuple(bool optional, std::vector<Type> elems, bool indirect = true);
+TypeEntry entry_variant(bool optional, std::vector<Kind> kinds, bool indirect = true);
+TypeEntry entry_flags(bool optional, int n, bool indirect = true);
+
+}  // namespace morvane::util
