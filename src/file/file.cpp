@@ -1,11 +1,7 @@
 #include "file/file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "crypto/crypto.hpp"
 #include "crypto/cryptoparse.hpp"
@@ -312,26 +308,7 @@ std::vector<Dictionary> extract_trailers(const InputFile& input) {
 }
 
 void write_file(const std::string& file_name, std::string_view bytes) {
-  const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    throw FileError(file_name, file_name + ": " + std::strerror(errno));
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw FileError(file_name, file_name + ": " + std::strerror(err));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    throw FileError(file_name, file_name + ": " + std::strerror(errno));
-  }
+  openfile::write_file(file_name, bytes);
 }
 
 void dump_xref(const XrefTable& table, const std::string& file_name) {

@@ -88,4 +88,27 @@ InputFile in_bin(const std::string& file_name) {
                    std::move(owner));
 }
 
+void write_file(const std::string& file_name, std::string_view bytes) {
+  const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail(file_name, errno);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      fail(file_name, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    fail(file_name, errno);
+  }
+}
+
 }  // namespace morvane::openfile

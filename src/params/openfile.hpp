@@ -36,6 +36,10 @@ namespace openfile {
 // FileError(file name, "<file name>: <system error text>").
 InputFile in_bin(const std::string& file_name);
 
+// Creates or truncates the file (mode 0666 before the umask) and writes the bytes; a failure
+// is a FileError.
+void write_file(const std::string& file_name, std::string_view bytes);
+
 }  // namespace openfile
 
 }  // namespace morvane
