@@ -1,0 +1,34 @@
+// The checking half of the file pipeline: the full check of `extract`, the statistics run of
+// `stats`, and the document facts the statistics report (information strings, filter counts).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/document.hpp"
+#include "stats/stats.hpp"
+
+namespace morvane::file {
+
+// Counts one more occurrence of the filter name.
+void record_filter(std::map<std::string, int64_t>& counts, const std::string& name);
+// Counts the filters of a stream as stored ("Raw" for none); other objects are skipped. A Filter
+// that is neither a name nor an array of names is a PDFError.
+void extract_filters(std::map<std::string, int64_t>& counts, const Key& key,
+                     const Indirectobject& o);
+
+template <typename T>
+using Accessor = std::function<T(const Directobject&)>;
+
+// The entry resolved one level and converted by the accessor; absent when any step fails.
+template <typename T>
+std::optional<T> get_entry(const Document& doc, const Accessor<T>& accessor, const Dictionary& d,
+                           std::string_view name);
+
+// Fills the information, encryption and identifier fields; each group fails silently alone.
+void extract_info(const Document& doc, Stats& stats);
+
+}  // namespace morvane::file
