@@ -31,7 +31,7 @@ class Box {
 
   friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
 
-  friend auto operator<=>(const Box& a, const Box& b) { return *a.p_ <=> *b.p_; }
+  friend std::strong_ordering operator<=>(const Box& a, const Box& b) { return *a.p_ <=> *b.p_; }
 
  private:
   std::shared_ptr<const T> p_;
