@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the cleanup command against tools we did not write, on every file of the corpus
 # (public and big) that it rewrites, in three modes: plain, --merge-content-streams, and
-# re-encoding every stream with FlateDecode (options file: reencode-streams, relax-streams).
+# re-encoding every stream with FlateDecode (options file: reencode-streams).
 # For each output: qpdf --check must report no error and no warning; every page must render
 # (pdftoppm -r 40) to the same pixels as the same page of the input; cleaning the output again
 # must give the same bytes. Pages whose input does not render are listed, not compared.
@@ -41,7 +41,15 @@ fi
 declare -A count
 fails=()
 unrendered=()
+inherited=()
 note() { fails+=("$1"); echo "FAIL $1"; }
+
+# What qpdf --check finds, one finding a line, without file name, offsets and numbers (which
+# renumbering changes); nothing for a clean file.
+findings() {
+  local pdf=$1; shift
+  qpdf "$@" --check "$pdf" 2>&1 | grep -E '^(WARNING|ERROR|qpdf:)' | sed "s|$pdf||g; s/[0-9][0-9]*/#/g" | sort -u
+}
 
 # Renders every page of a PDF into dir as PNG; extra arguments go to pdftoppm first.
 render() { local dir=$1 pdf=$2; shift 2; mkdir -p "$dir"; timeout 1200 pdftoppm "$@" -r 40 -png "$pdf" "$dir/p" 2>/dev/null; }
@@ -61,7 +69,7 @@ for rel in "${files[@]}"; do
     cp "$opts" "$work/opts-$mode"
     case $mode in
       merge) args+=(--merge-content-streams) ;;
-      reencode) printf 'reencode-streams=FlateDecode\nrelax-streams\n' >> "$work/opts-$mode" ;;
+      reencode) echo 'reencode-streams=FlateDecode' >> "$work/opts-$mode" ;;
     esac
     args[2]=$work/opts-$mode
     out=$work/out.pdf; rm -f "$out"
@@ -74,10 +82,15 @@ for rel in "${files[@]}"; do
       continue
     fi
     count[rewritten-$mode]=$((${count[rewritten-$mode]:-0} + 1))
-    check=$(qpdf --check "$out" 2>&1); qst=$?
-    if [ $qst -ne 0 ] || grep -qiE 'warning|error' <<< "$check"; then
-      note "$rel $mode: qpdf --check: $(grep -iE 'warning|error' <<< "$check" | head -3 | tr '\n' ' ')"
-    else count[qpdf-ok-$mode]=$((${count[qpdf-ok-$mode]:-0} + 1)); fi
+    found=$(findings "$out")
+    if [ -z "$found" ]; then count[qpdf-ok-$mode]=$((${count[qpdf-ok-$mode]:-0} + 1))
+    else
+      # Only what qpdf already finds in the input is tolerated (damaged content copied as is).
+      new=$(comm -23 <(echo "$found") <(findings "$in" "${qpw[@]}"))
+      if [ -n "$new" ]; then note "$rel $mode: qpdf --check: $(head -3 <<< "$new" | tr '\n' ' ')"
+      else count[qpdf-input-damage-$mode]=$((${count[qpdf-input-damage-$mode]:-0} + 1))
+        inherited+=("$rel $mode: $(tr '\n' ' ' <<< "$found" | head -c 200)"); fi
+    fi
     timeout 1200 "$morvane" cleanup --out "$work/again.pdf" "$out" > /dev/null 2>&1
     if cmp -s "$out" "$work/again.pdf"; then count[stable-$mode]=$((${count[stable-$mode]:-0} + 1))
     else note "$rel $mode: cleaning the output again changes it"; fi
@@ -111,10 +124,12 @@ done
 echo
 echo "=== summary"
 for mode in plain merge reencode; do
-  printf '%-9s rewritten %3s refused %3s qpdf-clean %3s stable %3s pages-identical %6s pages-different %s\n' \
+  printf '%-9s rewritten %3s refused %3s qpdf-clean %3s qpdf-input-damage-only %3s stable %3s pages-identical %6s pages-different %s\n' \
     "$mode" "${count[rewritten-$mode]:-0}" "${count[refused-$mode]:-0}" "${count[qpdf-ok-$mode]:-0}" \
+    "${count[qpdf-input-damage-$mode]:-0}" \
     "${count[stable-$mode]:-0}" "${count[pages-same-$mode]:-0}" "${count[pages-differ-$mode]:-0}"
 done
+echo "outputs where qpdf finds only what it finds in the input:"; printf '  %s\n' "${inherited[@]}"
 echo "inputs that do not render:"; printf '  %s\n' "${unrendered[@]}"
 echo "failures: ${#fails[@]}"; printf '  %s\n' "${fails[@]}"
 [ ${#fails[@]} -eq 0 ]
