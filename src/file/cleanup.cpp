@@ -88,14 +88,21 @@ void write_pdf(const std::string& out_name, const Document& doc) {
     document::print_pdf([&out](std::string_view bytes) { out.write(bytes); }, doc);
     out.close();
   };
+  if (out_name.empty()) {
+    fail(out_name, ENOENT);
+  }
   const std::string target = final_path(out_name);
 
   struct stat st {};
 
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or a pipe cannot be replaced: written in place.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A device or a pipe cannot be replaced, and a name such as /dev/stdout stands for a
+  // descriptor that another process may hold open, even when it leads to a regular file:
+  // these are written in place.
+  const bool in_place = (exists && !S_ISREG(st.st_mode)) || out_name.starts_with("/dev/") ||
+                        out_name.starts_with("/proc/");
+  if (in_place) {
+    const int fd = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
       fail(out_name, errno);
     }

@@ -164,6 +164,13 @@ TEST_F(CleanupProgram, ToStandardOutput) {
   const RunResult r = run_morvane({"cleanup", "--out", "/dev/stdout", in});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kLoneCatalog);
+  // Standard output appending to a regular file: written through the descriptor, not replaced
+  // behind the shell's back (what the shell writes afterwards still lands in the same file).
+  const std::string redirected = tmp_.write("redirected.pdf", "");
+  const std::string script = std::string("{ \"") + MORVANE_BIN +
+                             "\" cleanup --out /dev/stdout \"$0\"; echo; echo tail; } >> \"$1\"";
+  EXPECT_EQ(run_program("/bin/sh", {"-c", script, in, redirected}, "", kTimeout).status, 0);
+  EXPECT_EQ(read_file(redirected), kLoneCatalog + "\ntail\n");
 }
 
 TEST_F(CleanupProgram, RefusedFilesLeaveNoOutput) {
