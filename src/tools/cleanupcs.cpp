@@ -90,9 +90,14 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
     if (i > 0) {
       merged += '\n';
     }
-    merged += pdfstream::get_decoded(*s, ctxt);
+    // Decoded through a copy: the document keeps no decoded content it no longer needs.
+    Pdfstream copy = *s;
+    merged += pdfstream::get_decoded(copy, ctxt);
   }
-  Pdfstream stream = pdfstream::make_contents(std::move(merged), errors::ctxt_none, "FlateDecode");
+  const Pdfstream made =
+      pdfstream::make_contents(std::move(merged), errors::ctxt_none, "FlateDecode");
+  // Only the encoded form is kept (what is written; re-encoding decodes it again).
+  Pdfstream stream(made.dictionary(), std::string(made.encoded()));
   const Key new_key = key::make_0(next);
   next = next + BoundedInt::of_int64(1);
   document::add(doc, new_key, indirectobject::make_stream(std::move(stream)));
