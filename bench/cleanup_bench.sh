@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rewriting each big corpus file, side by side in one run: morvane cleanup against
 # `qpdf in out` and `mutool clean in out`, wall time (s) and peak memory (KiB) from
-# /usr/bin/time, plain and merging each page's content streams (morvane
+# /usr/bin/time, plus the CPU time (user + system, s) that a loaded machine does not distort,
+# plain and merging each page's content streams (morvane
 # --merge-content-streams, qpdf --coalesce-contents; mutool has no such option and runs plain).
 # Usage: bench/cleanup_bench.sh [build dir] [files...]
 set -uo pipefail
@@ -14,15 +15,18 @@ if [ $# -gt 0 ]; then files=("$@"); else files=("$corpus"/big/*.pdf); fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "seconds KiB" for one run, or "failed" with its status.
+# Prints "wall KiB cpu" for one run, or "failed" with its status.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null 2> "$work/err"
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" > /dev/null 2> "$work/err"
   local st=$?
-  if [ $st -ne 0 ]; then echo "failed($st)"; else tr '\n' ' ' < "$work/time" | sed 's/ $//'; fi
+  if [ $st -ne 0 ]; then echo "failed($st) - -"; else
+    read -r e m u s < "$work/time"
+    echo "$e $m $(echo "$u + $s" | bc)"
+  fi
 }
 
-printf '%-22s %-6s %10s %10s   %10s %10s   %10s %10s\n' file mode morvane_s morvane_KiB \
-  qpdf_s qpdf_KiB mutool_s mutool_KiB
+printf '%-20s %-6s | %8s %8s %7s | %8s %8s %7s | %8s %8s %7s\n' file mode \
+  morvane_s KiB cpu_s qpdf_s KiB cpu_s mutool_s KiB cpu_s
 for f in "${files[@]}"; do
   name=$(basename "$f")
   # One untimed read first, so that every tool finds the file in the page cache.
@@ -36,8 +40,6 @@ for f in "${files[@]}"; do
       q=$(measure qpdf --coalesce-contents "$f" "$work/q.pdf")
     fi
     u=$(measure mutool clean "$f" "$work/u.pdf")
-    read -r ms mk <<< "$m"; read -r qs qk <<< "$q"; read -r us uk <<< "$u"
-    printf '%-22s %-6s %10s %10s   %10s %10s   %10s %10s\n' "$name" $mode "$ms" "${mk:-}" \
-      "$qs" "${qk:-}" "$us" "${uk:-}"
+    printf '%-20s %-6s | %8s %8s %7s | %8s %8s %7s | %8s %8s %7s\n' "$name" $mode $m $q $u
   done
 done
