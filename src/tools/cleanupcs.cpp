@@ -78,26 +78,40 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
   const std::vector<Key> streams = directobject::get_array_of(
       directobject::elem::kReference, std::nullopt, "Expected reference or array of references",
       contents_ctxt, contents, /*accept_one=*/true);
-  // Every stream is found and decoded before anything changes.
+  // Every stream is found and decoded before anything changes. Each is decoded through a copy
+  // of its record, so that the document keeps no decoded content it no longer needs.
   std::string merged;
+  std::string encoded;
   for (size_t i = 0; i < streams.size(); ++i) {
     const Ctxt ctxt = errors::make_ctxt_key(streams[i]);
     const auto it = doc.objects.find(streams[i]);
-    Pdfstream* s = it != doc.objects.end() ? it->second.stream() : nullptr;
+    const Pdfstream* s = it != doc.objects.end() ? it->second.stream() : nullptr;
     if (s == nullptr) {
       throw PDFError("Content stream shall be a stream", ctxt);
+    }
+    Pdfstream copy = *s;
+    const std::string_view content = pdfstream::get_decoded(copy, ctxt);
+    if (streams.size() == 1) {
+      // A lone stream is encoded from its decoded content as it is, without a merged copy.
+      encoded = pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
+      break;
     }
     if (i > 0) {
       merged += '\n';
     }
-    // Decoded through a copy: the document keeps no decoded content it no longer needs.
-    Pdfstream copy = *s;
-    merged += pdfstream::get_decoded(copy, ctxt);
+    merged += content;
   }
-  const Pdfstream made =
-      pdfstream::make_contents(std::move(merged), errors::ctxt_none, "FlateDecode");
-  // Only the encoded form is kept (what is written; re-encoding decodes it again).
-  Pdfstream stream(made.dictionary(), std::string(made.encoded()));
+  if (streams.size() != 1) {
+    encoded = pdfstream::encode_filter(merged, errors::ctxt_none, "FlateDecode");
+    merged = std::string();
+  }
+  // The record of make_contents (Length and Filter), keeping only the encoded form: that is
+  // what is written, and re-encoding decodes it again.
+  Dictionary d;
+  directobject::dict_set(
+      d, "Length", Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(encoded.size()))}});
+  directobject::dict_set(d, "Filter", Directobject{Name{"FlateDecode"}});
+  Pdfstream stream(std::move(d), std::move(encoded));
   const Key new_key = key::make_0(next);
   next = next + BoundedInt::of_int64(1);
   document::add(doc, new_key, indirectobject::make_stream(std::move(stream)));
