@@ -144,38 +144,76 @@ std::string print(const Document& doc) {
   return out;
 }
 
-std::string print_pdf(const Document& doc) {
+void print_pdf(const Sink& sink, const Document& doc) {
+  // Pieces are gathered up to this size before the sink sees them; a stream content at least
+  // this large goes to the sink as it is.
+  constexpr size_t kChunk = size_t{1} << 20;
   const Dictionary& trailer = main_trailer(doc);
-  std::string out = "%PDF-1.7\n%\x80\x80\x80\x80\n";
-  std::vector<size_t> offsets;
+  std::string buf = "%PDF-1.7\n%\x80\x80\x80\x80\n";
+  buf.reserve(kChunk + kChunk / 4);
+  uint64_t flushed = 0;
+  const auto flush = [&] {
+    if (!buf.empty()) {
+      sink(buf);
+      flushed += buf.size();
+      buf.clear();
+    }
+  };
+  std::vector<uint64_t> offsets;
+  offsets.reserve(doc.objects.size());
   for (const auto& [k, o] : doc.objects) {
-    offsets.push_back(out.size());
-    out += std::to_string(k.num) + " " + std::to_string(k.gen) + " obj";
+    offsets.push_back(flushed + buf.size());
+    buf += std::to_string(k.num);
+    buf += ' ';
+    buf += std::to_string(k.gen);
+    buf += " obj";
     if (indirectobject::need_space_before(o)) {
-      out += ' ';
+      buf += ' ';
     }
-    indirectobject::to_pdf_buf(out, o);
+    if (const Pdfstream* s = o.stream()) {
+      // As pdfstream::to_pdf_buf: dictionary, "stream", LF, the stored bytes, LF, "endstream".
+      directobject::dict_to_pdf_buf(buf, s->dictionary());
+      buf += "stream\n";
+      const std::string_view content = s->encoded();
+      if (content.size() >= kChunk) {
+        flush();
+        sink(content);
+        flushed += content.size();
+      } else {
+        buf += content;
+      }
+      buf += "\nendstream";
+    } else {
+      indirectobject::to_pdf_buf(buf, o);
+    }
     if (indirectobject::need_space_after(o)) {
-      out += ' ';
+      buf += ' ';
     }
-    out += "endobj\n";
+    buf += "endobj\n";
+    if (buf.size() >= kChunk) {
+      flush();
+    }
   }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  const uint64_t xref = flushed + buf.size();
+  buf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
   char line[32];
-  for (const size_t off : offsets) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
+  for (const uint64_t off : offsets) {
+    std::snprintf(line, sizeof line, "%010" PRIu64 " 00000 n \n", off);
+    buf += line;
+    if (buf.size() >= kChunk) {
+      flush();
+    }
   }
-  out += "trailer\n";
-  directobject::dict_to_pdf_buf(out, trailer);
-  out += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
-  return out;
+  buf += "trailer\n";
+  directobject::dict_to_pdf_buf(buf, trailer);
+  buf += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
+  flush();
 }
 
-void print_pdf(std::FILE* out, const Document& doc) {
-  const std::string bytes = print_pdf(doc);
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
+std::string print_pdf(const Document& doc) {
+  std::string out;
+  print_pdf([&out](std::string_view bytes) { out += bytes; }, doc);
+  return out;
 }
 
 Dictionary simplify_info_dict(const Dictionary& d) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,9 +99,15 @@ Setkey ref_closure(const Document& doc, const Indirectobject& o, const Key& k);
 
 // The object dump of --dump.
 std::string print(const Document& doc);
-// A new linear PDF file with a fresh cross-reference section.
+// Receives the bytes of a file in order; a failure to store them is thrown by the sink.
+using Sink = std::function<void(std::string_view)>;
+
+// A new linear PDF file with a fresh cross-reference section, handed to the sink object by
+// object (large stream contents in place, without a copy), so that writing needs little memory
+// beyond the document.
+void print_pdf(const Sink& sink, const Document& doc);
+// The same file as one string.
 std::string print_pdf(const Document& doc);
-void print_pdf(std::FILE* out, const Document& doc);
 
 Dictionary simplify_info_dict(const Dictionary& d);
 Dictionary simplify_trailer(Document& doc, bool simplify_info);

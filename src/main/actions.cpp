@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "file/cleanup.hpp"
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
@@ -85,9 +86,9 @@ void print_types() {
   not_available("types");
 }
 
-void cleanup_file(const CommandSettings& s, const std::string& /*file_name*/) {
+void cleanup_file(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("cleanup");
+  file::cleanup(file_name, s.out);
 }
 
 int print_stats(const CommandSettings& s, const std::string& /*file_name*/) {

@@ -13,7 +13,8 @@ namespace {
 using testing::run_morvane;
 using testing::TempDir;
 
-const char* const kNotYet = "UNEXPECTED ERROR : the cleanup command is not available yet !\n";
+// A valid options file lets the action go on to open the (missing) input file.
+const char* const kAccepted = "Invalid file name \"f.pdf\" : f.pdf: No such file or directory !\n";
 
 // The options file is loaded by the action, so its verdict shows through any command.
 TEST(OptionsFile, LinesThroughTheCommandLine) {
@@ -34,19 +35,19 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
       {"one space", " \n", "Invalid parameter on line 1 :  \n", 1},
       {"empty line is skipped but counted", "strict\n\nbogus\nstrict\n",
        "Invalid parameter on line 3 : bogus\n", 1},
-      {"empty password", "user-password=\n", kNotYet, 2},
-      {"value with =", "reencode-streams=a=b", kNotYet, 2},
+      {"empty password", "user-password=\n", kAccepted, 2},
+      {"value with =", "reencode-streams=a=b", kAccepted, 2},
       {"every key",
        "strict\nignore-crypt\nno-decrypt\nallow-overlaps\nundefined-ref-as-null\n"
        "zero-offset-as-free\nallow-dict-duplicates\nallow-invalid-version\n"
        "allow-nonascii-in-names\nallow-arbitrary-info\nxref-stream-default-zero\n"
        "owner-password=x\n",
-       kNotYet, 2},
+       kAccepted, 2},
       {"keys are case-sensitive", "Strict\n", "Invalid parameter on line 1 : Strict\n", 1},
       // A mistyped password line never shows the password.
       {"space before =", "user-password =secret\n",
        "Invalid parameter on line 1 : user-password =(hidden)\n", 1},
-      {"empty file", "", kNotYet, 2},
+      {"empty file", "", kAccepted, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

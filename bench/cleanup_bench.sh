@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Rewriting each big corpus file, side by side in one run: morvane cleanup against
+# `qpdf in out` and `mutool clean in out`, wall time (s) and peak memory (KiB) from
+# /usr/bin/time, plus the CPU time (user + system, s) that a loaded machine does not distort,
+# plain and merging each page's content streams (morvane
+# --merge-content-streams, qpdf --coalesce-contents; mutool has no such option and runs plain).
+# Usage: bench/cleanup_bench.sh [build dir] [files...]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shift || true
+morvane=$PWD/$build/morvane
+corpus=$PWD/../shared/corpus
+if [ $# -gt 0 ]; then files=("$@"); else files=("$corpus"/big/*.pdf); fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Prints "wall KiB cpu" for one run, or "failed" with its status.
+measure() {
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" > /dev/null 2> "$work/err"
+  local st=$?
+  if [ $st -ne 0 ]; then echo "failed($st) - -"; else
+    read -r e m u s < "$work/time"
+    echo "$e $m $(echo "$u + $s" | bc)"
+  fi
+}
+
+printf '%-20s %-6s | %8s %8s %7s | %8s %8s %7s | %8s %8s %7s\n' file mode \
+  morvane_s KiB cpu_s qpdf_s KiB cpu_s mutool_s KiB cpu_s
+for f in "${files[@]}"; do
+  name=$(basename "$f")
+  # One untimed read first, so that every tool finds the file in the page cache.
+  cat "$f" > /dev/null
+  for mode in plain merge; do
+    if [ $mode = plain ]; then
+      m=$(measure "$morvane" cleanup --out "$work/m.pdf" "$f")
+      q=$(measure qpdf "$f" "$work/q.pdf")
+    else
+      m=$(measure "$morvane" cleanup --merge-content-streams --out "$work/m.pdf" "$f")
+      q=$(measure qpdf --coalesce-contents "$f" "$work/q.pdf")
+    fi
+    u=$(measure mutool clean "$f" "$work/u.pdf")
+    printf '%-20s %-6s | %8s %8s %7s | %8s %8s %7s | %8s %8s %7s\n' "$name" $mode $m $q $u
+  done
+done

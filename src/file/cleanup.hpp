@@ -1,0 +1,20 @@
+// The rewrite of the cleanup command: read a document, optionally merge each page's content
+// streams and re-encode every stream, simplify references, renumber the reachable objects and
+// write them as a new file with one body and one cross-reference section.
+#pragma once
+
+#include <string>
+
+#include "data/document.hpp"
+
+namespace morvane::file {
+
+// Writes the cleaned copy of in_name to out_name. A regular (or new) output file is written
+// under a temporary name beside it and renamed once complete, so a failure leaves no partial
+// file; any other target (a terminal, a pipe, a name under /dev or /proc) is written directly.
+void cleanup(const std::string& in_name, const std::string& out_name);
+
+// The writing step alone: the document's PDF form into out_name, as above.
+void write_pdf(const std::string& out_name, const Document& doc);
+
+}  // namespace morvane::file
