@@ -1,0 +1,82 @@
+// The lexer of content streams: decoded content to tokens, each with its offset in the content;
+// texts are viewed in place and copied only when escapes or hexadecimal digits must be decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "contentstream/command.hpp"
+#include "parser/common.hpp"
+#include "util/boundedint.hpp"
+
+namespace morvane {
+
+// Decoded copies of the strings and names that could not be viewed in the content. Elements never
+// move (neither when more are added nor when the store itself is moved), so views stay valid.
+using Textstore = std::deque<std::string>;
+
+namespace contentlexer {
+
+enum class Kind : uint8_t {
+  Integer,
+  Real,
+  String,  // literal and hexadecimal strings alike
+  Name,
+  Bool,
+  Null,
+  ArrayOpen,
+  ArrayClose,
+  DictOpen,
+  DictClose,
+  Operator,
+  InlineImage,
+  End,
+};
+
+struct Token {
+  Kind kind = Kind::End;
+  // Operator: which one.
+  Keyword keyword = Keyword::q;
+  // Bool: the value.
+  bool flag = false;
+  // Where the last piece read for the token starts, from the start of the content: the first
+  // byte of a number, keyword or delimiter; the closing ")" or ">" of a string; the byte that
+  // ended a name (or the content's length); the "E" of the "EI" after inline image data.
+  size_t offset = 0;
+  // Integer: the value.
+  BoundedInt value;
+  // Real: its text; String: its bytes; Name: without the slash; InlineImage: the data. A view
+  // into the content or into the lexer's store.
+  std::string_view text;
+};
+
+}  // namespace contentlexer
+
+class Contentlexer {
+ public:
+  // Lexes `content`; decoded copies go to `store`. Both must outlive the tokens.
+  Contentlexer(std::string_view content, Textstore& store) : buf_{content, {}}, store_(store) {}
+
+  // The next token, End at the end of the content (and on every later call). Failures are
+  // LexingError at the offending byte (offsets from the start of the content); a name with a
+  // byte outside 0x21..0x7E is a warning instead when allow_nonascii_in_names is on.
+  contentlexer::Token token();
+
+ private:
+  contentlexer::Token make(contentlexer::Kind kind, size_t offset) const;
+  contentlexer::Token lex_number();
+  contentlexer::Token lex_word();
+  contentlexer::Token lex_inline_image(size_t data);
+  contentlexer::Token lex_literal_string();
+  contentlexer::Token lex_hex_string();
+  contentlexer::Token lex_name();
+  [[noreturn]] void fail(size_t at, std::string message) const;
+
+  Lexbuf buf_;
+  Textstore& store_;
+};
+
+}  // namespace morvane
