@@ -39,6 +39,7 @@ inline constexpr std::array<std::string_view, kKeywords> kKeywordText = {
     "Tz", "TL", "Tf", "Tr", "Ts", "Td", "TD", "Tm", "Tj", "'", "\"", "TJ", "d0", "d1", "CS", "cs",
     "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg", "K", "k", "sh", "BI", "Do", "MP", "DP", "BMC",
     "BDC"};
+
 // clang-format on
 
 inline constexpr std::string_view keyword_text(Keyword k) {

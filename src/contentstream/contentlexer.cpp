@@ -1,5 +1,6 @@
 #include "contentstream/contentlexer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -110,6 +111,21 @@ constexpr bool keyword_table_is_sound() {
 static_assert(keyword_table_is_sound());
 
 }  // namespace
+
+std::string_view Textstore::keep(std::string_view text) {
+  ++texts_;
+  if (text.empty()) {
+    return {};
+  }
+  // A chunk is filled within its capacity only, so its bytes never move.
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < text.size()) {
+    chunks_.emplace_back().reserve(std::max(kChunk, text.size()));
+  }
+  std::string& chunk = chunks_.back();
+  const size_t at = chunk.size();
+  chunk.append(text);
+  return std::string_view(chunk).substr(at);
+}
 
 Token Contentlexer::make(Kind kind, size_t offset) const {
   Token t;
@@ -297,19 +313,19 @@ Token Contentlexer::lex_literal_string() {
     }
   }
   buf_.pos = body;
-  std::string& out = store_.emplace_back();
-  common::lex_literal_string(buf_, common::Dialect::Relaxed, out);
+  scratch_.clear();
+  common::lex_literal_string(buf_, common::Dialect::Relaxed, scratch_);
   Token t = make(Kind::String, buf_.pos - 1);
-  t.text = out;
+  t.text = store_.keep(scratch_);
   return t;
 }
 
 Token Contentlexer::lex_hex_string() {
   buf_.pos = buf_.start + 1;
-  std::string& out = store_.emplace_back();
-  common::lex_hex_string(buf_, common::Dialect::Relaxed, out);
+  scratch_.clear();
+  common::lex_hex_string(buf_, common::Dialect::Relaxed, scratch_);
   Token t = make(Kind::String, buf_.pos - 1);
-  t.text = out;
+  t.text = store_.keep(scratch_);
   return t;
 }
 
@@ -329,10 +345,10 @@ Token Contentlexer::lex_name() {
     return t;
   }
   buf_.pos = body;
-  std::string& out = store_.emplace_back();
-  common::lex_name(buf_, out);
+  scratch_.clear();
+  common::lex_name(buf_, scratch_);
   Token t = make(Kind::Name, buf_.pos);
-  t.text = out;
+  t.text = store_.keep(scratch_);
   return t;
 }
 

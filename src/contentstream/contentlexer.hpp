@@ -14,9 +14,23 @@
 
 namespace morvane {
 
-// Decoded copies of the strings and names that could not be viewed in the content. Elements never
-// move (neither when more are added nor when the store itself is moved), so views stay valid.
-using Textstore = std::deque<std::string>;
+// Decoded copies of the strings and names that could not be viewed in the content, packed into
+// chunks that never move (neither when more are kept nor when the store itself is moved), so
+// the views it hands out stay valid as long as the store lives.
+class Textstore {
+ public:
+  // A copy of text, viewed where it is kept.
+  std::string_view keep(std::string_view text);
+
+  // How many texts were kept.
+  size_t texts() const { return texts_; }
+
+ private:
+  static constexpr size_t kChunk = 16384;
+
+  std::deque<std::string> chunks_;
+  size_t texts_ = 0;
+};
 
 namespace contentlexer {
 
@@ -77,6 +91,8 @@ class Contentlexer {
 
   Lexbuf buf_;
   Textstore& store_;
+  // Where the shared sub-lexers decode, before the bytes are kept in the store.
+  std::string scratch_;
 };
 
 }  // namespace morvane

@@ -66,6 +66,8 @@ void Contentparser::fail() const {
 
 std::vector<Command> Contentparser::content() {
   std::vector<Command> out;
+  // Every command takes at least one token.
+  out.reserve(source_.remaining() / 3 + 1);
   for (;;) {
     const Token& t = next();
     switch (t.kind) {

@@ -14,24 +14,28 @@
 
 namespace morvane {
 
-// The tokens of a content stream, last token first, under a cursor.
+// The tokens of a content stream under a cursor that starts at the last token and moves towards
+// the first: the reversed list, read without being reversed.
 class Tokensource {
  public:
-  explicit Tokensource(std::span<const contentlexer::Token> tokens) : tokens_(tokens) {}
+  // `tokens` in stream order.
+  explicit Tokensource(std::span<const contentlexer::Token> tokens)
+      : tokens_(tokens), cursor_(tokens.size()) {}
 
   // The token under the cursor, which then moves on; End once the tokens are exhausted.
   const contentlexer::Token& next_token() {
-    if (cursor_ >= tokens_.size()) {
+    if (cursor_ == 0) {
       return end_;
     }
-    last_ = cursor_;
-    return tokens_[cursor_++];
+    last_ = --cursor_;
+    return tokens_[cursor_];
   }
 
   // The token next_token would return, without taking it.
-  const contentlexer::Token& peek() const {
-    return cursor_ < tokens_.size() ? tokens_[cursor_] : end_;
-  }
+  const contentlexer::Token& peek() const { return cursor_ == 0 ? end_ : tokens_[cursor_ - 1]; }
+
+  // How many tokens next_token has still to return.
+  size_t remaining() const { return cursor_; }
 
   // Offset of the token most recently returned (0 before any; the End token does not count).
   BoundedInt getpos() const {
@@ -42,7 +46,7 @@ class Tokensource {
 
  private:
   std::span<const contentlexer::Token> tokens_;
-  size_t cursor_ = 0;
+  size_t cursor_;
   size_t last_ = static_cast<size_t>(-1);
   contentlexer::Token end_;
 };

@@ -14,29 +14,40 @@
 
 namespace morvane::contentstream {
 
-Contenttokens get_tokens(std::string_view content) {
-  Contenttokens out;
-  Contentlexer lexer(content, out.store);
+namespace {
+
+// Every token of the content in stream order, without the end of input.
+std::vector<contentlexer::Token> lex(std::string_view content, Textstore& store) {
+  std::vector<contentlexer::Token> tokens;
+  // Real content averages well above four bytes per token: one reservation serves most streams.
+  tokens.reserve(content.size() / 4 + 16);
+  Contentlexer lexer(content, store);
   for (;;) {
     const contentlexer::Token t = lexer.token();
     if (t.kind == contentlexer::Kind::End) {
-      break;
+      return tokens;
     }
-    out.tokens.push_back(t);
+    tokens.push_back(t);
   }
+}
+
+}  // namespace
+
+Contenttokens get_tokens(std::string_view content) {
+  Contenttokens out;
+  out.tokens = lex(content, out.store);
   std::reverse(out.tokens.begin(), out.tokens.end());
   return out;
 }
 
 Commandlist parse_commands(std::string_view content, const Ctxt& ctxt) {
-  Contenttokens tokens = get_tokens(content);
-  Tokensource source(tokens.tokens);
-  Contentparser parser(source, ctxt);
   Commandlist out;
+  const std::vector<contentlexer::Token> tokens = lex(content, out.store);
+  Tokensource source(tokens);
+  Contentparser parser(source, ctxt);
   out.commands = wrap::wrap_contentparser([](Contentparser& p) { return p.content(); }, parser,
                                           [&source] { return source.getpos(); }, ctxt);
   std::reverse(out.commands.begin(), out.commands.end());
-  out.store = std::move(tokens.store);
   return out;
 }
 

@@ -341,7 +341,7 @@ TEST(Contentparser, TextsAreViewedInPlaceUnlessDecoded) {
   EXPECT_FALSE(inside(std::get<command::Tj>(list.commands[2]).text));
   EXPECT_EQ(std::get<command::Tj>(list.commands[2]).text, "esc)");
   EXPECT_EQ(std::get<command::Do>(list.commands[3]).name, "AA");
-  EXPECT_EQ(list.store.size(), 3U);
+  EXPECT_EQ(list.store.texts(), 3U);
   // The decoded copies stay where they are when the list moves.
   const Commandlist moved = std::move(list);
   EXPECT_EQ(std::get<command::Tj>(moved.commands[4]).text, "A");

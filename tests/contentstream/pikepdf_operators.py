@@ -6,9 +6,9 @@ Usage: pikepdf_operators.py FILE PASSWORD [FILE PASSWORD ...]   (an empty PASSWO
 Output, one line each:
   P <file>                        the listing of the file that follows
   S <page> <index> <num> <gen>   a page's content stream (index in its Contents array)
-  <operator> <operand count>      one instruction; an inline image is "BI 0"
+  o <operator> <operand count>    one instruction; an inline image is "o BI 0"
   X <message>                     the stream could not be parsed (follows its S line)
-  F <message>                     the file could not be opened (the only line)
+  F <message>                     the file could not be opened (nothing follows)
 A stream shared by several pages is listed once, under its first page.
 """
 import sys
@@ -25,6 +25,14 @@ def streams_of(page):
     if isinstance(contents, pikepdf.Stream):
         return [contents]
     return []
+
+
+def instruction_line(ins):
+    if isinstance(ins, pikepdf.ContentStreamInlineImage):
+        return "o BI 0\n"
+    # An operator is bytes; those outside printable ASCII are escaped.
+    op = "".join(chr(b) if 0x21 <= b <= 0x7E else "\\x%02x" % b for b in ins.operator.unparse())
+    return "o %s %d\n" % (op, len(ins.operands))
 
 
 def list_file(path, password, out):
@@ -48,15 +56,11 @@ def list_file(path, password, out):
             seen.add((num, gen))
             out.write("S %d %d %d %d\n" % (page_number, index, num, gen))
             try:
-                instructions = pikepdf.parse_content_stream(stream)
+                lines = [instruction_line(ins) for ins in pikepdf.parse_content_stream(stream)]
             except Exception as e:
                 out.write("X %s\n" % str(e).replace("\n", " "))
                 continue
-            for ins in instructions:
-                if isinstance(ins, pikepdf.ContentStreamInlineImage):
-                    out.write("BI 0\n")
-                else:
-                    out.write("%s %d\n" % (str(ins.operator), len(ins.operands)))
+            out.writelines(lines)
 
 
 def main():
