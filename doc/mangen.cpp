@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +24,7 @@ namespace {
 
 // Prose for one command, in roff: what follows the command's one-line description.
 struct CommandDoc {
-  std::string_view name;
+  std::string_view key;  // the command's name
   std::string_view text;
 };
 
@@ -213,24 +212,19 @@ std::string bold_list(const std::vector<std::string>& items) {
   return out;
 }
 
-template <typename Row>
-const Row* find_row(const auto& rows, std::string_view key) {
+// The row of a prose table with the given key, if any.
+template <typename Row, size_t N>
+const Row* find_row(const Row (&rows)[N], std::string_view key) {
   for (const Row& r : rows) {
-    if constexpr (requires { r.name; }) {
-      if (r.name == key) {
-        return &r;
-      }
-    } else {
-      if (r.key == key) {
-        return &r;
-      }
+    if (r.key == key) {
+      return &r;
     }
   }
   return nullptr;
 }
 
 const OptionDoc& option_doc(std::string_view key) {
-  return *find_row<OptionDoc>(kOptions, key);
+  return *find_row(kOptions, key);
 }
 
 bool is_file(const OptionDoc& d) {
@@ -248,12 +242,12 @@ std::vector<std::string> check(const Tables& t) {
   std::vector<std::string> problems;
   std::set<std::string_view> options_seen;
   for (const auto& c : t.commands) {
-    if (find_row<CommandDoc>(kCommands, c->name) == nullptr) {
+    if (find_row(kCommands, c->name) == nullptr) {
       problems.push_back("command " + c->name + " has no description");
     }
     for (const OptionSpec& o : c->options) {
       options_seen.insert(o.key);
-      const OptionDoc* d = find_row<OptionDoc>(kOptions, o.key);
+      const OptionDoc* d = find_row(kOptions, o.key);
       if (d == nullptr) {
         problems.push_back("option " + o.key + " of command " + c->name + " has no description");
         continue;
@@ -269,9 +263,9 @@ std::vector<std::string> check(const Tables& t) {
   }
   for (const CommandDoc& d : kCommands) {
     const bool found = std::any_of(t.commands.begin(), t.commands.end(),
-                                   [&](const auto& c) { return c->name == d.name; });
+                                   [&](const auto& c) { return c->name == d.key; });
     if (!found) {
-      problems.push_back("described command " + std::string(d.name) + " does not exist");
+      problems.push_back("described command " + std::string(d.key) + " does not exist");
     }
   }
   for (const OptionDoc& d : kOptions) {
@@ -283,7 +277,7 @@ std::vector<std::string> check(const Tables& t) {
   const auto check_keys = [&](const std::vector<std::string_view>& keys, bool with_value) {
     for (const std::string_view k : keys) {
       keys_seen.insert(k);
-      const KeyDoc* d = find_row<KeyDoc>(kKeys, k);
+      const KeyDoc* d = find_row(kKeys, k);
       if (d == nullptr) {
         problems.push_back("options-file key " + std::string(k) + " has no description");
       } else if (d->arg.empty() == with_value) {
@@ -325,7 +319,7 @@ std::string commands(const Tables& t) {
   for (const auto& c : t.commands) {
     out += ".TP\n\\fB" + roff(c->name) + (c->one_file ? "\\fR \\fIfile\\fR\n" : "\\fR\n");
     out += sentence(c->description) + "\n";
-    out += std::string(find_row<CommandDoc>(kCommands, c->name)->text) + "\n";
+    out += std::string(find_row(kCommands, c->name)->text) + "\n";
     std::vector<std::string> keys;
     for (const OptionSpec& o : c->options) {
       keys.push_back(o.key);
@@ -357,7 +351,7 @@ std::string options(const Tables& t) {
 std::string options_file(const Tables& t) {
   std::string out;
   const auto add = [&out](std::string_view key) {
-    const KeyDoc& d = *find_row<KeyDoc>(kKeys, key);
+    const KeyDoc& d = *find_row(kKeys, key);
     out += ".TP\n";
     out += d.arg.empty() ? ".B " + roff(key) + "\n"
                          : ".BI " + roff(key) + "= " + std::string(d.arg) + "\n";
