@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows samples for 32-bit and 64-bit x86, checks the PE files statically, and runs the
 # 64-bit builds under Wine on a private X server. Prints PASS/FAIL per check and a closing
-# "N passed, N failed" line; exits non-zero when any check failed.
+# "N passed, N failed" line; exits non-zero when any check failed or none ran.
 #
 # Run from anywhere; outputs go to $SAMPLES_BUILD (default build-samples, relative to the
 # repository root). Needs root only when Debian packages are missing.
@@ -45,8 +45,13 @@ check() {
 ready() {
   echo "ok: $1"
 }
+# A run in which no check ran has tested nothing and fails.
 finish() {
   echo "$passed passed, $failed failed"
+  if ((passed + failed == 0)); then
+    echo "no check ran"
+    exit 1
+  fi
   exit $((failed > 0))
 }
 

@@ -2,8 +2,11 @@
 # Installs the Debian packages the build and the tests need; does nothing when they are there.
 set -euo pipefail
 
+# dpkg-dev, file: cpack's Debian package (dpkg-shlibdeps); groff-base, man-db: checking the
+# manual page.
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
-          libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf)
+          libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
+          man-db)
 
 missing=()
 for p in "${packages[@]}"; do

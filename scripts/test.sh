@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in the normal build and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer. Then builds and runs the Windows
-# samples. Fails if any of them fails.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer. Builds and checks the Debian
+# package from the normal build, then builds and runs the Windows samples. Fails if any of them
+# fails, and a run that finds no test fails too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# shellcheck source=scripts/builds.sh
+source scripts/builds.sh
 jobs=$(nproc)
 failed=()
 
@@ -16,11 +19,13 @@ run_suite() {
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
   echo "=== test $dir"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") || failed+=("$dir")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs") || failed+=("$dir")
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=OFF
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+run_suite "$normal_dir" "${normal_options[@]}"
+echo "=== Debian package"
+bash scripts/package.sh "$normal_dir" || failed+=("package")
+run_suite "$asan_dir" "${asan_options[@]}"
 
 if [ -f samples/test.sh ]; then
   echo "=== Windows samples"

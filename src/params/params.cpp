@@ -34,6 +34,17 @@ constexpr UnitKey kUnitKeys[] = {
     {"xref-stream-default-zero", &Params::xref_stream_default_zero, true},
 };
 
+struct ValueKey {
+  const char* key;
+  void (*set)(Params& p, const std::string& value);
+};
+
+constexpr ValueKey kValueKeys[] = {
+    {"user-password", [](Params& p, const std::string& v) { p.user_password = v; }},
+    {"owner-password", [](Params& p, const std::string& v) { p.owner_password = v; }},
+    {"reencode-streams", [](Params& p, const std::string& v) { p.reencode_streams = v; }},
+};
+
 // A mistyped password line (a space before "=", say) still holds a password: show its key
 // only, so that no secret reaches the terminal or a log.
 std::string shown_line(const std::string& line) {
@@ -61,16 +72,29 @@ bool load_unit_param(Params& p, const std::string& key) {
 }
 
 bool load_value_param(Params& p, const std::string& key, const std::string& value) {
-  if (key == "user-password") {
-    p.user_password = value;
-  } else if (key == "owner-password") {
-    p.owner_password = value;
-  } else if (key == "reencode-streams") {
-    p.reencode_streams = value;
-  } else {
-    return false;
+  for (const ValueKey& v : kValueKeys) {
+    if (key == v.key) {
+      v.set(p, value);
+      return true;
+    }
   }
-  return true;
+  return false;
+}
+
+std::vector<std::string_view> unit_keys() {
+  std::vector<std::string_view> keys;
+  for (const UnitKey& u : kUnitKeys) {
+    keys.emplace_back(u.key);
+  }
+  return keys;
+}
+
+std::vector<std::string_view> value_keys() {
+  std::vector<std::string_view> keys;
+  for (const ValueKey& v : kValueKeys) {
+    keys.emplace_back(v.key);
+  }
+  return keys;
 }
 
 bool load_line(Params& p, const std::string& line) {

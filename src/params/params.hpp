@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "util/boundedint.hpp"
 
@@ -56,6 +58,11 @@ void load_file(Params& p, const std::string& file_name);
 bool load_line(Params& p, const std::string& line);
 bool load_unit_param(Params& p, const std::string& key);
 bool load_value_param(Params& p, const std::string& key, const std::string& value);
+
+// The keys an options file accepts, in table order: those that stand alone on their line, and
+// those followed by "=" and a value (the manual page and the shell completion list them).
+std::vector<std::string_view> unit_keys();
+std::vector<std::string_view> value_keys();
 
 }  // namespace params
 
