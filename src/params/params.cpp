@@ -1,6 +1,8 @@
 #include "params/params.hpp"
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "params/openfile.hpp"
@@ -44,6 +46,22 @@ std::string shown_line(const std::string& line) {
   return line;
 }
 
+// A decimal count above 0 that fits 63 bits, digits only.
+std::optional<int64_t> positive_decimal(const std::string& text) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || n > (kMax - (c - '0')) / 10) {
+      return std::nullopt;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return n > 0 ? std::optional<int64_t>(n) : std::nullopt;
+}
+
 }  // namespace
 
 Params create() {
@@ -67,6 +85,12 @@ bool load_value_param(Params& p, const std::string& key, const std::string& valu
     p.owner_password = value;
   } else if (key == "reencode-streams") {
     p.reencode_streams = value;
+  } else if (key == "max-decoded-bytes") {
+    const std::optional<int64_t> n = positive_decimal(value);
+    if (!n) {
+      return false;
+    }
+    p.max_decoded_bytes = *n;
   } else {
     return false;
   }
