@@ -787,9 +787,10 @@ TEST_F(Reading, DecodedBytesLimit) {
   const std::string flate = zlib::encode(std::string(1500, 'a'));
   one.stream(3, " /Filter /FlateDecode", flate);
   const std::string big = one.finish(one.xref(" /Root 1 0 R"));
-  const std::string header =
-      "<<\n    /Filter /FlateDecode\n    /Length " + std::to_string(flate.size()) +
-      "\n>>\nstream <encoded stream of length " + std::to_string(flate.size()) + ">\n";
+  // --decoded-stream decodes while the object is read, before it is printed.
+  const std::string header = "<<\n    /Filter /FlateDecode\n    /Length " +
+                             std::to_string(flate.size()) +
+                             "\n>>\nstream <decoded stream of length 1500>\n";
   const std::vector<std::string> decode3 = {"object", "--options",        "OPTS",      "--num",
                                             "3",      "--decoded-stream", "/dev/null", "FILE"};
 
@@ -812,19 +813,19 @@ TEST_F(Reading, DecodedBytesLimit) {
                  xref_record(w, {2, 6, 0}));
   const std::string objstms = two.finish(xs);
   const std::vector<std::string> read_all = {"findref", "--options", "OPTS", "--num", "1", "FILE"};
+  // The trailer and the cross-reference stream both name the catalog.
   const std::string found =
-      "Found in object trailer at entry /Root\nFound 1 occurrence(s) in 1 "
-      "object(s).\n";
+      "Found in object trailer at entry /Root\nFound in object 4 at entry /Root\nFound 2 "
+      "occurrence(s) in 2 object(s).\n";
   run_cases({
-      {"one stream over the limit", big, decode3, "max-decoded-bytes=1000\n", header,
+      {"one stream over the limit", big, decode3, "max-decoded-bytes=1000\n", "",
        "PDF error : Decoded streams exceed the limit of 1000 bytes held at once in object 3 !\n",
        2},
       {"one stream at the limit", big, decode3, "max-decoded-bytes=1500\n", header, "", 0},
       {"two object streams held at once", objstms, read_all, "max-decoded-bytes=5000\n", "",
        "PDF error : Decoded streams exceed the limit of 5000 bytes held at once in object 6 at "
        "offset " +
-           std::to_string(two.offset(6)) + " [0x" + hex(two.offset(6)) +
-           "] in file !\nPDF error : Error decoding object stream in object 6 !\n",
+           std::to_string(two.offset(6)) + " [0x" + hex(two.offset(6)) + "] in file !\n",
        2},
       {"both fit", objstms, read_all, "max-decoded-bytes=8000\n", found, "", 0},
       {"limit not a positive count", big, decode3, "max-decoded-bytes=0\n", "",
