@@ -174,6 +174,9 @@ A document whose user password is empty opens without any.)"},
 \fBFlateDecode\fR, \fBLZWDecode\fR, \fBRunLengthDecode\fR, \fBASCIIHexDecode\fR and
 \fBASCII85Decode\fR; an empty \fIFILTER\fR stores streams without filter.
 Streams that cannot be decoded keep their encoding.)"},
+    {"max-decoded-bytes", "N", "1073741824 (1 GiB)",
+     R"(The most decoded stream bytes the document may hold at once, a positive decimal.
+A file whose streams decode to more is refused with an error instead of exhausting memory.)"},
 };
 
 // Text from the program's tables, made safe for roff: backslashes and minus signs escaped, and

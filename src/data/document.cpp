@@ -25,7 +25,14 @@ void add(Document& doc, const Key& k, Indirectobject o) {
                          " in xref table\n");
     return;
   }
-  doc.objects.emplace(k, std::move(o));
+  doc.objects.emplace(k, with_budget(doc, std::move(o)));
+}
+
+Indirectobject with_budget(const Document& doc, Indirectobject o) {
+  if (Pdfstream* s = o.stream(); s != nullptr && !pdfstream::has_budget(*s)) {
+    *s = pdfstream::with_budget(std::move(*s), doc.budget);
+  }
+  return o;
 }
 
 void add_trailer(Document& doc, Dictionary d) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/indirectobject.hpp"
+#include "stream/budget.hpp"
 #include "util/mapkey.hpp"
 #include "util/setkey.hpp"
 
@@ -27,6 +28,9 @@ struct Document {
   std::vector<Dictionary> trailers;
   Mapkey<SpecialStream> stms;
   std::shared_ptr<const CryptoContext> crypto;
+  // Counts the decoded bytes of the document's streams held at once (every stream stored here
+  // shares it).
+  std::shared_ptr<DecodeBudget> budget = std::make_shared<DecodeBudget>();
 };
 
 namespace document {
@@ -45,8 +49,11 @@ inline const Indirectobject& find_obj(const Document& doc, const Key& k) {
 // A key already present keeps its object, with "Several declarations of object %s in xref table".
 void add(Document& doc, const Key& k, Indirectobject o);
 
+// A stream stored in the document decodes against the document's budget.
+Indirectobject with_budget(const Document& doc, Indirectobject o);
+
 inline void set(Document& doc, const Key& k, Indirectobject o) {
-  doc.objects[k] = std::move(o);
+  doc.objects[k] = with_budget(doc, std::move(o));
 }
 
 void add_trailer(Document& doc, Dictionary d);

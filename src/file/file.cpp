@@ -126,11 +126,11 @@ XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   }
   print::verbose("startxref : " + startxref.to_string() + " [0x" + algo::hex(startxref.value()) +
                  "]");
-  XrefReader reader{input, r.length, r.table, Intset(), r.intervals, r.document, stats};
+  XrefReader reader{input, r.length, r.table, Intset(), Intset(), r.intervals, r.document, stats};
   auto [ctxt, trailer] = extractxref::parsexref(reader, startxref);
-  document::add_trailer(r.document, trailer);
-  extractxref::parsetrailer(reader, ctxt, trailer);
-  document::finalize_trailers(r.document);
+  // Appended in the order read, which is the final order (last update first).
+  r.document.trailers.push_back(trailer);
+  extractxref::parsetrailer(reader, startxref, ctxt, trailer);
   if (global.zero_offset_as_free) {
     xref::cleanup_zero_offsets(r.table);
   }

@@ -1,6 +1,8 @@
 #include "params/params.hpp"
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "params/openfile.hpp"
@@ -34,15 +36,38 @@ constexpr UnitKey kUnitKeys[] = {
     {"xref-stream-default-zero", &Params::xref_stream_default_zero, true},
 };
 
+std::optional<int64_t> positive_decimal(const std::string& text);
+
+// set answers false for a value the key does not take.
 struct ValueKey {
   const char* key;
-  void (*set)(Params& p, const std::string& value);
+  bool (*set)(Params& p, const std::string& value);
 };
 
 constexpr ValueKey kValueKeys[] = {
-    {"user-password", [](Params& p, const std::string& v) { p.user_password = v; }},
-    {"owner-password", [](Params& p, const std::string& v) { p.owner_password = v; }},
-    {"reencode-streams", [](Params& p, const std::string& v) { p.reencode_streams = v; }},
+    {"user-password",
+     [](Params& p, const std::string& v) {
+       p.user_password = v;
+       return true;
+     }},
+    {"owner-password",
+     [](Params& p, const std::string& v) {
+       p.owner_password = v;
+       return true;
+     }},
+    {"reencode-streams",
+     [](Params& p, const std::string& v) {
+       p.reencode_streams = v;
+       return true;
+     }},
+    {"max-decoded-bytes",
+     [](Params& p, const std::string& v) {
+       const std::optional<int64_t> n = positive_decimal(v);
+       if (n) {
+         p.max_decoded_bytes = *n;
+       }
+       return n.has_value();
+     }},
 };
 
 // A mistyped password line (a space before "=", say) still holds a password: show its key
@@ -53,6 +78,22 @@ std::string shown_line(const std::string& line) {
     return line.substr(0, eq + 1) + "(hidden)";
   }
   return line;
+}
+
+// A decimal count above 0 that fits 63 bits, digits only.
+std::optional<int64_t> positive_decimal(const std::string& text) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  int64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || n > (kMax - (c - '0')) / 10) {
+      return std::nullopt;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return n > 0 ? std::optional<int64_t>(n) : std::nullopt;
 }
 
 }  // namespace
@@ -74,8 +115,7 @@ bool load_unit_param(Params& p, const std::string& key) {
 bool load_value_param(Params& p, const std::string& key, const std::string& value) {
   for (const ValueKey& v : kValueKeys) {
     if (key == v.key) {
-      v.set(p, value);
-      return true;
+      return v.set(p, value);
     }
   }
   return false;

@@ -11,6 +11,10 @@
 
 namespace morvane {
 
+// 1 GiB: some hundred times what the largest documents of our corpus decode to, yet a fraction of
+// a workstation's memory, so that a file of a few megabytes cannot exhaust the machine.
+inline constexpr int64_t kDefaultMaxDecodedBytes = int64_t{1} << 30;
+
 struct Params {
   bool decode_streams = false;
   bool relax_streams = false;
@@ -33,6 +37,10 @@ struct Params {
   bool sort_dicts = false;
   bool expand_streams = false;
   std::optional<int64_t> stream_limit;
+  // Decoded stream bytes one document may hold at once (options-file key "max-decoded-bytes"):
+  // Flate, LZW and RunLength expand without bound, so a small file could otherwise ask for any
+  // amount of memory.
+  int64_t max_decoded_bytes = kDefaultMaxDecodedBytes;
   std::optional<std::string> reencode_streams;
   std::optional<std::string> dump_xref;
   std::optional<std::string> dump_objects;

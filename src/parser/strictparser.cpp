@@ -386,8 +386,10 @@ void check_objects(Document& doc) {
       }
     }
     if (static_cast<size_t>(n) != raw.size()) {
-      *s = pdfstream::make_encoded(s->dictionary(),
-                                   std::string(raw.substr(0, static_cast<size_t>(n))));
+      *s = pdfstream::with_budget(
+          pdfstream::make_encoded(s->dictionary(),
+                                  std::string(raw.substr(0, static_cast<size_t>(n)))),
+          doc.budget);
     }
   }
 }

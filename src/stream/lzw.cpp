@@ -75,9 +75,12 @@ bool grow_table(State& s) {
   return true;
 }
 
-bool too_large(const State& s, std::size_t extra, std::size_t max_size) {
+bool too_large(const State& s, std::size_t extra, std::size_t max_size, bool* over_limit) {
   if (extra > max_size - s.out.size()) {
     print::debug("[LZW] decoded stream too large");
+    if (over_limit != nullptr) {
+      *over_limit = true;
+    }
     return true;
   }
   return false;
@@ -102,7 +105,7 @@ void append_span(State& s, Span e) {
 
 }  // namespace
 
-std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
+std::optional<std::string> decode(std::string_view in, std::size_t max_size, bool* over_limit) {
   State s = make_state(in);
   if (max_size > s.out.max_size()) {
     max_size = s.out.max_size();
@@ -129,14 +132,14 @@ std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
     }
     const auto here = static_cast<uint32_t>(s.out.size());
     if (*code < kClear) {
-      if (too_large(s, 1, max_size)) {
+      if (too_large(s, 1, max_size, over_limit)) {
         return std::nullopt;
       }
       s.table[s.next_free] = Span{here, 2};
       s.out += static_cast<char>(*code);
     } else if (*code < s.next_free) {
       const Span e = s.table[*code];
-      if (too_large(s, e.length, max_size)) {
+      if (too_large(s, e.length, max_size, over_limit)) {
         return std::nullopt;
       }
       s.table[s.next_free] = Span{here, e.length + 1};

@@ -17,7 +17,9 @@ inline constexpr std::size_t kMaxDecodedSize = static_cast<std::size_t>(BoundedI
 // Codes are read most significant bit first with the early width change; the end-of-data code is
 // required, followed by zero padding bits and nothing else. Failure is std::nullopt with the
 // reason on the debug trace, also when the output would pass max_size.
-std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize);
+// A failure for passing max_size sets *over_limit when given.
+std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize,
+                                  bool* over_limit = nullptr);
 
 // Every byte as a 9-bit literal, a clear code before each run of 253 bytes, then end-of-data.
 std::string encode(std::string_view in);

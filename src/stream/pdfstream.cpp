@@ -6,6 +6,7 @@
 #include "params/params.hpp"
 #include "stream/ascii85.hpp"
 #include "stream/asciihex.hpp"
+#include "stream/budget.hpp"
 #include "stream/lzw.hpp"
 #include "stream/predictor.hpp"
 #include "stream/runlength.hpp"
@@ -15,7 +16,14 @@ namespace morvane {
 
 struct PdfstreamAccess {
   static void set_decoded(Pdfstream& s, std::string content) {
-    s.decoded_ = std::make_shared<const std::string>(std::move(content));
+    s.decoded_ = s.budget_ ? budget::hold(s.budget_, std::move(content))
+                           : std::make_shared<const std::string>(std::move(content));
+  }
+
+  static const std::shared_ptr<DecodeBudget>& get_budget(const Pdfstream& s) { return s.budget_; }
+
+  static void set_budget(Pdfstream& s, std::shared_ptr<DecodeBudget> b) {
+    s.budget_ = std::move(b);
   }
 
   static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
@@ -127,14 +135,27 @@ predictor::Params read_predictor(const Ctxt& param_ctxt, const Dictionary& param
   });
 }
 
+// The output of one filter may hold at most max_size bytes: passing it is the budget's failure.
+std::string limited(std::optional<std::string> out, bool over_limit, std::size_t max_size,
+                    const char* message, const Ctxt& ctxt) {
+  if (over_limit || (out && out->size() > max_size)) {
+    budget::exceeded(ctxt);
+  }
+  return codec_result(std::move(out), message, ctxt);
+}
+
 std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
-                         const Dictionary& params) {
+                         const Dictionary& params, std::size_t max_size) {
   // A bad parameter fails before any inflation.
   const predictor::Params pred = read_predictor(param_ctxt, params);
-  std::optional<std::string> out = zlib::decode(in);
-  if (!out && !in.empty() && in.back() == '\n') {
+  bool over = false;
+  std::optional<std::string> out = zlib::decode(in, max_size, &over);
+  if (!out && !over && !in.empty() && in.back() == '\n') {
     errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
-    out = zlib::decode(in.substr(0, in.size() - 1));
+    out = zlib::decode(in.substr(0, in.size() - 1), max_size, &over);
+  }
+  if (over) {
+    budget::exceeded(stream_ctxt);
   }
   const std::string inflated =
       codec_result(std::move(out), "Error in Flate/Zlib stream", stream_ctxt);
@@ -154,6 +175,15 @@ void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) 
 
 Pdfstream make_encoded(Dictionary dictionary, std::string encoded) {
   return Pdfstream(std::move(dictionary), std::move(encoded));
+}
+
+Pdfstream with_budget(Pdfstream s, std::shared_ptr<DecodeBudget> budget) {
+  PdfstreamAccess::set_budget(s, std::move(budget));
+  return s;
+}
+
+bool has_budget(const Pdfstream& s) {
+  return PdfstreamAccess::get_budget(s) != nullptr;
 }
 
 Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary) {
@@ -179,29 +209,54 @@ Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& 
   return out;
 }
 
-std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
-                          const std::string& filter, const Dictionary& params) {
+namespace {
+
+// One filter whose output may hold at most max_size bytes.
+std::string decode_filter_limited(std::string_view in, const Ctxt& stream_ctxt,
+                                  const Ctxt& param_ctxt, const std::string& filter,
+                                  const Dictionary& params, std::size_t max_size) {
   const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
+  bool over = false;
   if (filter == "FlateDecode") {
-    return decode_flate(in, stream_ctxt, param_ctxt, params);
+    return decode_flate(in, stream_ctxt, param_ctxt, params, max_size);
   }
   if (filter == "RunLengthDecode") {
-    return codec_result(runlength::decode(in), "Error in RunLength stream", stream_ctxt);
+    std::optional<std::string> out = runlength::decode(in, max_size, &over);
+    return limited(std::move(out), over, max_size, "Error in RunLength stream", stream_ctxt);
   }
   if (filter == "ASCIIHexDecode") {
-    return codec_result(asciihex::decode(in), "Error in ASCIIHex stream", stream_ctxt);
+    return limited(asciihex::decode(in), false, max_size, "Error in ASCIIHex stream", stream_ctxt);
   }
   if (filter == "ASCII85Decode") {
-    return codec_result(ascii85::decode(in), "Error in ASCII85 stream", stream_ctxt);
+    return limited(ascii85::decode(in), false, max_size, "Error in ASCII85 stream", stream_ctxt);
   }
   if (filter == "LZWDecode") {
-    return codec_result(lzw::decode(in), "Error in LZW stream", stream_ctxt);
+    std::optional<std::string> out = lzw::decode(in, max_size, &over);
+    return limited(std::move(out), over, max_size, "Error in LZW stream", stream_ctxt);
   }
   if (is_not_implemented(filter)) {
     throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
   }
   throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
 }
+
+}  // namespace
+
+std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                          const std::string& filter, const Dictionary& params) {
+  return decode_filter_limited(in, stream_ctxt, param_ctxt, filter, params, zlib::kMaxDecodedSize);
+}
+
+namespace {
+
+// How much one more filter output may hold: the limit of one stream, and what the budget leaves
+// beside the output of the filter before it (`transient`), which is held until it is replaced.
+std::size_t room_for(const Pdfstream& s, std::size_t transient) {
+  const std::shared_ptr<DecodeBudget>& b = PdfstreamAccess::get_budget(s);
+  return b ? std::min(zlib::kMaxDecodedSize, budget::room(*b, transient)) : zlib::kMaxDecodedSize;
+}
+
+}  // namespace
 
 std::string encode_filter(std::string_view in, const Ctxt& ctxt, const std::string& filter) {
   if (filter.empty()) {
@@ -237,12 +292,17 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
   const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
   const auto run = [&] {
     if (filters.empty()) {
+      if (s.encoded().size() > room_for(s, 0)) {
+        budget::exceeded(ctxt);
+      }
       PdfstreamAccess::set_decoded(s, std::string(s.encoded()));
       return true;
     }
-    std::string bytes = decode_filter(s.encoded(), ctxt, param_ctxt, filters[0], params[0]);
+    std::string bytes =
+        decode_filter_limited(s.encoded(), ctxt, param_ctxt, filters[0], params[0], room_for(s, 0));
     for (size_t i = 1; i < filters.size(); ++i) {
-      bytes = decode_filter(bytes, ctxt, param_ctxt, filters[i], params[i]);
+      bytes = decode_filter_limited(bytes, ctxt, param_ctxt, filters[i], params[i],
+                                    room_for(s, bytes.size()));
     }
     PdfstreamAccess::set_decoded(s, std::move(bytes));
     return true;

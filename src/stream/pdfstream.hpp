@@ -15,6 +15,7 @@
 namespace morvane {
 
 struct CryptoContext;
+class DecodeBudget;
 
 // A value: copies share the stored bytes. `decode` fills the decoded content of the record it is
 // given, once; copies made later start with what the source holds at that time.
@@ -42,11 +43,17 @@ class Pdfstream {
   std::string_view encoded_;
   std::shared_ptr<const void> encoded_owner_;
   std::shared_ptr<const std::string> decoded_;
+  // The document's count of decoded bytes held at once; none for a record outside a document.
+  std::shared_ptr<DecodeBudget> budget_;
 };
 
 namespace pdfstream {
 
 Pdfstream make_encoded(Dictionary dictionary, std::string encoded);
+
+// The record whose decoding counts against the budget (a document's); copies share it.
+Pdfstream with_budget(Pdfstream s, std::shared_ptr<DecodeBudget> budget);
+bool has_budget(const Pdfstream& s);
 
 inline const Dictionary& get_dict(const Pdfstream& s) {
   return s.dictionary();
@@ -67,7 +74,9 @@ inline bool is_decoded(const Pdfstream& s) {
 Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& s);
 
 // Applies the filters once and keeps the result in s. A malformed Filter or DecodeParms always
-// throws; with relax, a failing filter prints its error and the answer is false.
+// throws; with relax, a failing filter prints its error and the answer is false. Decoding that
+// would make the record's budget hold more than `max_decoded_bytes` fails like a filter, with
+// "Decoded streams exceed the limit of %d bytes held at once".
 bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
 
 // The decoded content, decoding strictly first when needed.

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxRun = 128;
 
 }  // namespace
 
-std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
+std::optional<std::string> decode(std::string_view in, std::size_t max_size, bool* over_limit) {
   std::string out;
   std::size_t i = 0;
   while (i < in.size()) {
@@ -28,6 +28,9 @@ std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
     const std::size_t count = length < kEod ? length + 1u : 257u - length;
     if (count > max_size - out.size()) {
       print::debug("[RunLength] decoded stream too large");
+      if (over_limit != nullptr) {
+        *over_limit = true;
+      }
       return std::nullopt;
     }
     if (length < kEod) {

@@ -31,7 +31,8 @@ bool header_ok(unsigned cmf, unsigned flg) {
 }
 
 // Inflates one raw DEFLATE stream that must end exactly at the end of `in`.
-std::optional<std::string> inflate_raw(std::string_view in, std::size_t max_size) {
+std::optional<std::string> inflate_raw(std::string_view in, std::size_t max_size,
+                                       bool* over_limit) {
   z_stream zs{};
   if (inflateInit2(&zs, kRawWindowBits) != Z_OK) {
     return std::nullopt;
@@ -60,6 +61,9 @@ std::optional<std::string> inflate_raw(std::string_view in, std::size_t max_size
       rc = inflate(&zs, Z_NO_FLUSH);
       if (zs.avail_out == 0) {
         rc = Z_DATA_ERROR;
+        if (over_limit != nullptr) {
+          *over_limit = true;
+        }
       }
     } else {
       zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
@@ -156,7 +160,7 @@ uint32_t adler32(std::string_view in) {
   return (b << 16) | a;
 }
 
-std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
+std::optional<std::string> decode(std::string_view in, std::size_t max_size, bool* over_limit) {
   if (in.size() < 6) {
     print::debug("[ZLIB] expected 6-byte header");
     return std::nullopt;
@@ -167,7 +171,7 @@ std::optional<std::string> decode(std::string_view in, std::size_t max_size) {
     print::debug("[ZLIB] unsupported or invalid header parameters");
     return std::nullopt;
   }
-  std::optional<std::string> out = inflate_raw(in.substr(2, in.size() - 6), max_size);
+  std::optional<std::string> out = inflate_raw(in.substr(2, in.size() - 6), max_size, over_limit);
   if (!out) {
     return std::nullopt;
   }

@@ -18,8 +18,9 @@ inline constexpr std::size_t kMaxDecodedSize = static_cast<std::size_t>(BoundedI
 // Checks the 2-byte header, inflates the bytes between it and the 4-byte trailer as one raw DEFLATE
 // stream and verifies the Adler-32 trailer. Failure is std::nullopt; only the header, length and
 // checksum failures leave a debug line. Bytes after the end of the DEFLATE data (before the
-// trailer) are a failure, as is an output longer than max_size.
-std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize);
+// trailer) are a failure, as is an output longer than max_size, which sets *over_limit when given.
+std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize,
+                                  bool* over_limit = nullptr);
 
 // Header 0x78 0x9C, raw DEFLATE at level 6, Adler-32 most significant byte first.
 std::string encode(std::string_view in);

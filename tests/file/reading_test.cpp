@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "file/file.hpp"
 #include "fixtures/reading/pdfbuilder.hpp"
+#include "stream/zlib.hpp"
 #include "support/run.hpp"
 
 namespace morvane {
@@ -657,6 +659,177 @@ TEST_F(Reading, TrailersAndEncryption) {
        "",
        "PDF error : Expected array of two strings in object trailer at entry /ID !\n",
        2},
+  });
+}
+
+// ---- A hybrid file whose cross-reference stream repeats the trailer's Prev ----
+
+// The shape some form-filling applications write: the original file (section P, objects 1 to 3),
+// then an update whose textual section T rewrites object 3 and names, through XRefStm, a
+// cross-reference stream S that adds object 4 and carries its own Prev. The older section is then
+// reached twice: from S and from T.
+struct SharedPrev {
+  std::string pdf;
+  int64_t p = 0;
+  int64_t s = 0;
+  int64_t t = 0;
+  int64_t old3 = 0;
+  int64_t new3 = 0;
+  int64_t four = 0;
+};
+
+// `stream_prev` gives the Prev of S from (P, S, T); T's own offset is known only once S is
+// written, so the files that point back into the chain are built again until it stays put.
+SharedPrev shared_prev(const std::function<int64_t(int64_t, int64_t, int64_t)>& stream_prev) {
+  SharedPrev f;
+  for (int64_t last_t = -1; last_t != f.t;) {
+    last_t = f.t;
+    PdfBuilder b("%PDF-1.5\n");
+    b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>").obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.obj(3, "(old)");
+    f.old3 = b.offset(3);
+    f.p = b.xref(" /Root 1 0 R");
+    b.obj(3, "(new)").obj(4, "(four)");
+    f.new3 = b.offset(3);
+    f.four = b.offset(4);
+    f.s = static_cast<int64_t>(b.pos());
+    b.stream(5,
+             " /Type /XRef /W [1 2 1] /Size 6 /Index [4 2] /Prev " +
+                 std::to_string(stream_prev(f.p, f.s, f.t)),
+             xref_record({1, 2, 1}, {1, f.four, 0}) + xref_record({1, 2, 1}, {1, f.s, 0}));
+    f.t = static_cast<int64_t>(b.pos());
+    b.raw("xref\n0 1\n" + PdfBuilder::entry(0, 65535, false) + "3 1\n" +
+          PdfBuilder::entry(f.new3, 0, true) + "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
+          std::to_string(f.p) + " /XRefStm " + std::to_string(f.s) + " >>\n");
+    f.pdf = b.finish(f.t);
+  }
+  return f;
+}
+
+TEST_F(Reading, SectionReachedTwice) {
+  const SharedPrev f = shared_prev([](int64_t p, int64_t, int64_t) { return p; });
+  const SharedPrev back = shared_prev([](int64_t, int64_t, int64_t t) { return t; });
+  const SharedPrev self = shared_prev([](int64_t, int64_t s, int64_t) { return s; });
+  const std::string t_trailer = "<<\n    /Size 6\n    /Root 1 0 R\n    /Prev " +
+                                std::to_string(f.p) + "\n    /XRefStm " + std::to_string(f.s) +
+                                "\n>>\n";
+  const std::string s_trailer =
+      "<<\n    /Type /XRef\n    /W [1 2 1]\n    /Size 6\n    /Index [4 "
+      "2]\n    /Prev " +
+      std::to_string(f.p) + "\n    /Length 8\n>>\n";
+  const std::string p_trailer = "<<\n    /Size 4\n    /Root 1 0 R\n>>\n";
+  // The entries in effect: T's, then S's, then P's, each section read once.
+  run_cases({
+      {"read once, newest entries in effect",
+       f.pdf,
+       {"xref", "FILE"},
+       "",
+       kFree0 + "*" + kFree0 + listed(1, 0, 9) + listed(2, 0, base().offset(2)) +
+           listed(3, 0, f.new3) + "*" + listed(3, 0, f.old3) + listed(4, 0, f.four) +
+           listed(5, 0, f.s) + totals(8, 2, 0, 2),
+       "",
+       0},
+      {"each trailer once",
+       f.pdf,
+       {"trailer", "FILE"},
+       "",
+       t_trailer + s_trailer + p_trailer,
+       "",
+       0},
+      {"object of the textual update",
+       f.pdf,
+       {"object", "--num", "3", "FILE"},
+       "",
+       "(new)\n",
+       "",
+       0},
+      {"object of the stream", f.pdf, {"object", "--num", "4", "FILE"}, "", "(four)\n", "", 0},
+      {"whole document",
+       f.pdf,
+       {"findref", "--num", "2", "FILE"},
+       "",
+       "Found in object 1 at entry /Pages\nFound 1 occurrence(s) in 1 object(s).\n",
+       "",
+       0},
+      {"stream's Prev back to the section that names it",
+       back.pdf,
+       {"xref", "FILE"},
+       "",
+       "",
+       "PDF error : Cyclic xref tables detected" + at(back.t) + " !\n",
+       2},
+      {"stream's Prev to itself",
+       self.pdf,
+       {"xref", "FILE"},
+       "",
+       "",
+       "PDF error : Cyclic xref tables detected" + at(self.s) + " !\n",
+       2},
+  });
+}
+
+TEST(ReadingUpdates, SectionReachedTwiceCountsOnce) {
+  // Three trailers read (T, S, P): two updates, as for the same file whose stream has no Prev.
+  const SharedPrev f = shared_prev([](int64_t p, int64_t, int64_t) { return p; });
+  const TempDir tmp;
+  const InputFile input = openfile::in_bin(tmp.write("in.pdf", f.pdf));
+  Stats stats = stats::create();
+  const XrefResult r = file::parse_until_xref(input, stats);
+  EXPECT_EQ(stats.updates, 2);
+  EXPECT_EQ(r.document.trailers.size(), 3u);
+}
+
+// ---- The limit on decoded bytes held at once ----
+
+TEST_F(Reading, DecodedBytesLimit) {
+  // Object 3: 1500 bytes once inflated.
+  PdfBuilder one = base();
+  const std::string flate = zlib::encode(std::string(1500, 'a'));
+  one.stream(3, " /Filter /FlateDecode", flate);
+  const std::string big = one.finish(one.xref(" /Root 1 0 R"));
+  // --decoded-stream decodes while the object is read, before it is printed.
+  const std::string header = "<<\n    /Filter /FlateDecode\n    /Length " +
+                             std::to_string(flate.size()) +
+                             "\n>>\nstream <decoded stream of length 1500>\n";
+  const std::vector<std::string> decode3 = {"object", "--options",        "OPTS",      "--num",
+                                            "3",      "--decoded-stream", "/dev/null", "FILE"};
+
+  // Objects 7 and 8 in two object streams (5 and 6) of 3001 bytes each once inflated: the
+  // document holds the first while it decodes the second. Each entry of the cross-reference
+  // stream and each object of an object stream counts 128 bytes.
+  PdfBuilder two("%PDF-1.5\n");
+  two.obj(1, "<< /Type /Catalog /Pages 2 0 R >>").obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  two.stream(5, " /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+             zlib::encode("7 0\n(" + std::string(2995, 's') + ")"));
+  two.stream(6, " /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode",
+             zlib::encode("8 0\n(" + std::string(2995, 't') + ")"));
+  const auto xs = static_cast<int64_t>(two.pos());
+  const std::vector<int> w = {1, 2, 1};
+  two.stream(4, " /Type /XRef /W [1 2 1] /Size 9 /Root 1 0 R",
+             xref_record(w, {0, 0, 0}) + xref_record(w, {1, two.offset(1), 0}) +
+                 xref_record(w, {1, two.offset(2), 0}) + xref_record(w, {0, 0, 0}) +
+                 xref_record(w, {1, xs, 0}) + xref_record(w, {1, two.offset(5), 0}) +
+                 xref_record(w, {1, two.offset(6), 0}) + xref_record(w, {2, 5, 0}) +
+                 xref_record(w, {2, 6, 0}));
+  const std::string objstms = two.finish(xs);
+  const std::vector<std::string> read_all = {"findref", "--options", "OPTS", "--num", "1", "FILE"};
+  // The trailer and the cross-reference stream both name the catalog.
+  const std::string found =
+      "Found in object trailer at entry /Root\nFound in object 4 at entry /Root\nFound 2 "
+      "occurrence(s) in 2 object(s).\n";
+  run_cases({
+      {"one stream over the limit", big, decode3, "max-decoded-bytes=1000\n", "",
+       "PDF error : Decoded streams exceed the limit of 1000 bytes held at once in object 3 !\n",
+       2},
+      {"one stream at the limit", big, decode3, "max-decoded-bytes=1500\n", header, "", 0},
+      {"two object streams held at once", objstms, read_all, "max-decoded-bytes=5000\n", "",
+       "PDF error : Decoded streams exceed the limit of 5000 bytes held at once in object 6 at "
+       "offset " +
+           std::to_string(two.offset(6)) + " [0x" + hex(two.offset(6)) + "] in file !\n",
+       2},
+      {"both fit", objstms, read_all, "max-decoded-bytes=8000\n", found, "", 0},
+      {"limit not a positive count", big, decode3, "max-decoded-bytes=0\n", "",
+       "Invalid parameter on line 1 : max-decoded-bytes=0\n", 1},
   });
 }
 

@@ -348,8 +348,8 @@ TEST(Strictparser, ReadsWhatTheWriterWrites) {
   EXPECT_EQ(back.objects, doc.objects);
   EXPECT_EQ(back.trailers, doc.trailers);
 
-  const Document empty =
-      parse_strict(document::print_pdf(Document{{}, {dict({{"Size", integer(1)}})}, {}, nullptr}));
+  const Document empty = parse_strict(document::print_pdf(
+      Document{{}, {dict({{"Size", integer(1)}})}, {}, nullptr, std::make_shared<DecodeBudget>()}));
   EXPECT_TRUE(empty.objects.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "parser/relaxed/fetchcommon.hpp"
 #include "parser/relaxed/parser.hpp"
 #include "parser/relaxed/xrefparser.hpp"
+#include "stream/budget.hpp"
 #include "util/algo.hpp"
 
 namespace morvane::extractxref {
@@ -106,6 +107,7 @@ void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_v
       } else {
         xref::add(r.table, key, xref::make_value(f3, Compressed{f2}));
       }
+      budget::charge_entries(*r.document.budget, 1, ctxt);
     } catch (const ConvertError& e) {
       throw PDFError("Convert error in xref stream : " + e.message, ctxt);
     }
@@ -127,6 +129,7 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
   auto [stream, last] =
       fetchcommon::parsestream(read.key, start->data, length, r.input, r.length, d);
   (void)last;
+  stream = pdfstream::with_budget(std::move(stream), r.document.budget);
   print::debug("Decoding xref stream");
   const std::string_view data = pdfstream::get_decoded(stream, ctxt);
 
@@ -194,25 +197,32 @@ std::pair<Ctxt, Dictionary> parsexref(XrefReader& r, BoundedInt offset) {
   return {errors::make_ctxt(Key::trailer(), errors::make_pos_file(at)), std::move(dict)};
 }
 
-void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
+void parsetrailer(XrefReader& r, BoundedInt start, const Ctxt& ctxt, const Dictionary& trailer) {
   // An explicit stack instead of recursion: a file may chain any number of sections. Each trailer
-  // follows XRefStm (with everything reached from it) before Prev.
+  // follows XRefStm (with everything reached from it) before Prev; once both are done, the
+  // section's chain is finished (entry nullptr).
   struct Follow {
     Dictionary trailer;
     const char* entry;
+    BoundedInt section;
   };
 
   std::vector<Follow> pending;
-  const auto visit = [&](const Ctxt& c, const Dictionary& t) {
+  const auto visit = [&](BoundedInt at, const Ctxt& c, const Dictionary& t) {
     r.stats.updates += 1;
     print::debug("Parsing trailer" + errors::ctxt_to_string(c));
-    pending.push_back({t, "Prev"});
-    pending.push_back({t, "XRefStm"});
+    pending.push_back({{}, nullptr, at});
+    pending.push_back({t, "Prev", at});
+    pending.push_back({t, "XRefStm", at});
   };
-  visit(ctxt, trailer);
+  visit(start, ctxt, trailer);
   while (!pending.empty()) {
     const Follow f = std::move(pending.back());
     pending.pop_back();
+    if (f.entry == nullptr) {
+      r.finished.add(f.section);
+      continue;
+    }
     const Directobject& v = dict_find(f.trailer, f.entry);
     if (v.is<Null>()) {
       continue;
@@ -222,9 +232,13 @@ void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
                                        errors::make_ctxt_name(Key::trailer(), f.entry), v);
     print::debug(std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
                  algo::hex(offset.value()) + "]");
+    if (r.finished.mem(offset)) {
+      print::debug("Xref section already read" + errors::ctxt_to_string(at_file(offset)));
+      continue;
+    }
     auto [c, t] = parsexref(r, offset);
-    document::add_trailer(r.document, t);
-    visit(c, t);
+    r.document.trailers.push_back(t);
+    visit(offset, c, t);
   }
 }
 

@@ -13,13 +13,15 @@
 
 namespace morvane {
 
-// What one run over the chain shares: the table, the visited offsets, the byte ranges, the
-// document receiving the trailers, and the statistics record counting the updates.
+// What one run over the chain shares: the table, the offsets of the sections read and of those
+// whose whole chain is read, the byte ranges, the document receiving the trailers, and the
+// statistics record counting the updates.
 struct XrefReader {
   std::string_view input;
   BoundedInt length;
   XrefTable& table;
   Intset visited;
+  Intset finished;
   Intervals<Key>& intervals;
   Document& document;
   Stats& stats;
@@ -27,12 +29,17 @@ struct XrefReader {
 
 namespace extractxref {
 
-// The section (textual or stream) at offset: the trailer's context and dictionary.
+// The section (textual or stream) at offset: the trailer's context and dictionary. A section read
+// before fails with "Cyclic xref tables detected".
 std::pair<Ctxt, Dictionary> parsexref(XrefReader& r, BoundedInt offset);
 
-// Counts the update and follows XRefStm, then Prev, of the trailer and of every trailer reached,
-// adding each trailer found to the document.
-void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer);
+// Counts the update and follows XRefStm, then Prev, of the trailer read at start and of every
+// trailer reached, appending each trailer found to the document's list in the order read (the
+// final order: prepending each would make a long chain quadratic). A section whose chain was read
+// to its end is not read again when another path leads to it (a hybrid file whose cross-reference
+// stream repeats the textual trailer's Prev); a path that leads back into a section whose chain
+// is still being read is a cycle.
+void parsetrailer(XrefReader& r, BoundedInt start, const Ctxt& ctxt, const Dictionary& trailer);
 
 }  // namespace extractxref
 

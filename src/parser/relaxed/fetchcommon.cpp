@@ -41,6 +41,8 @@ Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, F
   if (decrypt && crypto != nullptr && !is_exception(key, o, crypto)) {
     o = indirectobject::decrypt(*crypto, key, o);
   }
+  // The caller's copy decodes against the document's limit too.
+  o = document::with_budget(fc.document, std::move(o));
   document::add(fc.document, key, o);
   fc.traversal[key] = FetchContext::State::Done;
   print::debug("End object " + key::to_string(key));

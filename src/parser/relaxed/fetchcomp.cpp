@@ -4,6 +4,7 @@
 #include "params/print.hpp"
 #include "parser/relaxed/fetch.hpp"
 #include "parser/relaxed/parser.hpp"
+#include "stream/budget.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::fetchcomp {
@@ -79,6 +80,7 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
   if (static_cast<int64_t>(pairs.size()) != n.value()) {
     throw PDFError("Number of entries does not match /N in object stream", ctxt);
   }
+  budget::charge_entries(*document.budget, n.value(), ctxt);
   if (pairs.front().second.value() != 0) {
     throw PDFError("First offset must be zero in object stream", ctxt);
   }

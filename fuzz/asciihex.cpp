@@ -1,0 +1,15 @@
+// ASCIIHex decoding through a stream record, and the ASCIIHex round trip.
+#include "stream/asciihex.hpp"
+
+#include "fuzz/codec.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace morvane;
+  fuzz::reset_params();
+  const std::string_view in = fuzz::view(data, size);
+  fuzz::decode_stream(in, "ASCIIHexDecode", {});
+  fuzz::check_round_trip(
+      in, [](std::string_view x) { return asciihex::encode(x); },
+      [](std::string_view x) { return asciihex::decode(x); });
+  return 0;
+}

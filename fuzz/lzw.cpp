@@ -1,0 +1,15 @@
+// Lzw decoding through a stream record, and the Lzw round trip.
+#include "stream/lzw.hpp"
+
+#include "fuzz/codec.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace morvane;
+  fuzz::reset_params();
+  const std::string_view in = fuzz::view(data, size);
+  fuzz::decode_stream(in, "LZWDecode", {});
+  fuzz::check_round_trip(
+      in, [](std::string_view x) { return lzw::encode(x); },
+      [](std::string_view x) { return lzw::decode(x); });
+  return 0;
+}
