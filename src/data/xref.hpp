@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "util/boundedint.hpp"
 #include "util/key.hpp"
-#include "util/mapkey.hpp"
 
 namespace morvane {
 
@@ -39,8 +39,48 @@ struct XrefEntry {
 
 // Object key to a non-empty list of entries: the head is in effect, the rest are shadowed.
 // Only object keys are recorded.
-struct XrefTable {
-  Mapkey<std::vector<XrefEntry>> map;
+//
+// Held as two parallel flat vectors (keys and entries), sorted by key with each key's list kept
+// together in list order, so a section of any size costs a few allocations and not one per key.
+// Declarations are appended as they come and put in place, all at once, by the first read after
+// them; a file declares its keys in order almost always, and that case is one pass.
+class XrefTable {
+ public:
+  // Records a declaration (see xref::add).
+  void add(const Key& key, const XrefEntry& entry);
+
+  // Keys and entries in key order, each key's list together; views valid until the next add.
+  std::span<const Key> keys() const {
+    settle();
+    return keys_;
+  }
+
+  std::span<const XrefEntry> entries() const {
+    settle();
+    return entries_;
+  }
+
+  std::span<XrefEntry> entries() {
+    settle();
+    return entries_;
+  }
+
+  // The key's list, empty when absent; valid until the next add.
+  std::span<const XrefEntry> list(const Key& key) const;
+
+ private:
+  void settle() const {
+    if (settled_ != keys_.size()) {
+      merge_pending();
+    }
+  }
+
+  void merge_pending() const;
+
+  // [0, settled_) is in place; the rest are declarations in the order they were recorded.
+  mutable std::vector<Key> keys_;
+  mutable std::vector<XrefEntry> entries_;
+  mutable size_t settled_ = 0;
 };
 
 namespace xref {
@@ -65,42 +105,46 @@ std::vector<XrefEntry> find_list(const XrefTable& table, const Key& key);
 // The entry in effect, or PDFError(message, make_ctxt_key(key)).
 XrefEntry find(const XrefTable& table, const Key& key, const std::string& message);
 
-// f(key, list) per key in key order.
+// f(key, list) per key in key order; the list is a std::span<const XrefEntry>.
 template <typename F>
 void iter(F&& f, const XrefTable& table) {
-  for (const auto& [k, l] : table.map) {
-    f(k, l);
+  const std::span<const Key> keys = table.keys();
+  const std::span<const XrefEntry> entries = table.entries();
+  size_t i = 0;
+  while (i < keys.size()) {
+    size_t j = i + 1;
+    while (j < keys.size() && keys[j] == keys[i]) {
+      ++j;
+    }
+    f(keys[i], entries.subspan(i, j - i));
+    i = j;
   }
 }
 
 // f(key, entry) per entry, in key order then list order.
 template <typename F>
 void iter_all(F&& f, const XrefTable& table) {
-  for (const auto& [k, l] : table.map) {
-    for (const XrefEntry& e : l) {
-      f(k, e);
-    }
+  const std::span<const Key> keys = table.keys();
+  const std::span<const XrefEntry> entries = table.entries();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    f(keys[i], entries[i]);
   }
 }
 
 // f(key, list, accumulator).
 template <typename F, typename A>
 A fold(F&& f, const XrefTable& table, A init) {
-  for (const auto& [k, l] : table.map) {
-    init = f(k, l, std::move(init));
-  }
+  iter([&](const Key& k, std::span<const XrefEntry> l) { init = f(k, l, std::move(init)); }, table);
   return init;
 }
 
 // f(key, entry, shadowed, accumulator); shadowed is false only for the head of a list.
 template <typename F, typename A>
 A fold_all(F&& f, const XrefTable& table, A init) {
-  for (const auto& [k, l] : table.map) {
-    bool shadowed = false;
-    for (const XrefEntry& e : l) {
-      init = f(k, e, shadowed, std::move(init));
-      shadowed = true;
-    }
+  const std::span<const Key> keys = table.keys();
+  const std::span<const XrefEntry> entries = table.entries();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    init = f(keys[i], entries[i], i > 0 && keys[i - 1] == keys[i], std::move(init));
   }
   return init;
 }
