@@ -37,7 +37,8 @@ std::pair<BoundedInt, Dictionary> parsexref_table(XrefReader& r, BoundedInt sect
                                                   BoundedInt start) {
   BoundedInt pos = start;
   for (;;) {
-    print::debug("Parsing xref table section" + errors::ctxt_to_string(at_file(pos)));
+    print::debug(
+        [&] { return "Parsing xref table section" + errors::ctxt_to_string(at_file(pos)); });
     Xreflexer trailer_lexer(from(r, pos), pos);
     const bool at_trailer = errors::catch_msg([](const std::string&) { return false; },
                                               [&] {
@@ -82,7 +83,9 @@ void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_v
     const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_stream(stream_key, cursor));
     try {
       const BoundedInt type = convert::int_of_bytes(data, cursor, w[0], BoundedInt::of_int(1));
-      print::debug("Xref stream entry : type = " + type.to_string() + errors::ctxt_to_string(ctxt));
+      print::debug([&] {
+        return "Xref stream entry : type = " + type.to_string() + errors::ctxt_to_string(ctxt);
+      });
       if (type.value() > 2) {
         throw PDFError("Error in xref stream", ctxt);
       }
@@ -130,16 +133,16 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
   print::debug("Decoding xref stream");
   const std::string_view data = pdfstream::get_decoded(stream, ctxt);
 
-  print::debug("\t/W = " + directobject::to_string(dict_find(d, "W")));
+  print::debug([&] { return "\t/W = " + directobject::to_string(dict_find(d, "W")); });
   const std::vector<BoundedInt> w_values = directobject::get_array_of(
       [](std::string_view m, const Ctxt& c, const Directobject& o) {
         return directobject::get_nonnegative_int(std::nullopt, m, c, o);
       },
       std::nullopt, "Expected array of 3 non-negative ints", errors::ctxt_append_name(ctxt, "W"),
       dict_find(d, "W"), false, 3);
-  print::debug("\t/Size = " + directobject::to_string(dict_find(d, "Size")));
+  print::debug([&] { return "\t/Size = " + directobject::to_string(dict_find(d, "Size")); });
   const BoundedInt size = nonnegative(ctxt, "Size", d, "Expected non-negative integer");
-  print::debug("\t/Index = " + directobject::to_string(dict_find(d, "Index")));
+  print::debug([&] { return "\t/Index = " + directobject::to_string(dict_find(d, "Index")); });
   const Ctxt index_ctxt = errors::ctxt_append_name(ctxt, "Index");
   const std::vector<BoundedInt> index = directobject::get_array_of(
       [](std::string_view m, const Ctxt& c, const Directobject& o) {
@@ -175,7 +178,7 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
 
 std::pair<Ctxt, Dictionary> parsexref(XrefReader& r, BoundedInt offset) {
   const Ctxt ctxt = at_file(offset);
-  print::debug("Parsing xref table" + errors::ctxt_to_string(ctxt));
+  print::debug([&] { return "Parsing xref table" + errors::ctxt_to_string(ctxt); });
   if (!r.visited.add(offset)) {
     throw PDFError("Cyclic xref tables detected", ctxt);
   }
@@ -205,7 +208,7 @@ void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
   std::vector<Follow> pending;
   const auto visit = [&](const Ctxt& c, const Dictionary& t) {
     r.stats.updates += 1;
-    print::debug("Parsing trailer" + errors::ctxt_to_string(c));
+    print::debug([&] { return "Parsing trailer" + errors::ctxt_to_string(c); });
     pending.push_back({t, "Prev"});
     pending.push_back({t, "XRefStm"});
   };
@@ -220,8 +223,10 @@ void parsetrailer(XrefReader& r, const Ctxt& ctxt, const Dictionary& trailer) {
     const BoundedInt offset =
         directobject::get_positive_int(std::nullopt, "Expected positive integer",
                                        errors::make_ctxt_name(Key::trailer(), f.entry), v);
-    print::debug(std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
-                 algo::hex(offset.value()) + "]");
+    print::debug([&] {
+      return std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
+             algo::hex(offset.value()) + "]";
+    });
     auto [c, t] = parsexref(r, offset);
     document::add_trailer(r.document, t);
     visit(c, t);
