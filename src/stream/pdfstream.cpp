@@ -15,7 +15,29 @@ namespace morvane {
 
 struct PdfstreamAccess {
   static void set_decoded(Pdfstream& s, std::string content) {
+    s.decoded_size_ = static_cast<int64_t>(content.size());
     s.decoded_ = std::make_shared<const std::string>(std::move(content));
+  }
+
+  // Decoded content of that length, not held.
+  static void set_decoded_size(Pdfstream& s, size_t size) {
+    s.decoded_size_ = static_cast<int64_t>(size);
+    s.decoded_.reset();
+  }
+
+  static bool is_dropped(const Pdfstream& s) { return s.is_decoded() && s.decoded_ == nullptr; }
+
+  static void drop(Pdfstream& s) { s.decoded_.reset(); }
+
+  static bool holds(const Pdfstream& s) { return s.decoded_ != nullptr; }
+
+  // A copy whose stored bytes or filters differ from its source's cannot make the source's
+  // dropped content again: it gets that content now.
+  static void keep_content(const Pdfstream& source, Pdfstream& copy) {
+    if (is_dropped(source)) {
+      source.decoded();
+      copy.decoded_ = std::move(source.decoded_);
+    }
   }
 
   static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
@@ -127,18 +149,39 @@ predictor::Params read_predictor(const Ctxt& param_ctxt, const Dictionary& param
   });
 }
 
+// report: whether warnings are written (not when bytes dropped earlier are made again).
 std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
-                         const Dictionary& params) {
+                         const Dictionary& params, bool report) {
   // A bad parameter fails before any inflation.
   const predictor::Params pred = read_predictor(param_ctxt, params);
   std::optional<std::string> out = zlib::decode(in);
   if (!out && !in.empty() && in.back() == '\n') {
-    errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    if (report) {
+      errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    }
     out = zlib::decode(in.substr(0, in.size() - 1));
   }
   const std::string inflated =
       codec_result(std::move(out), "Error in Flate/Zlib stream", stream_ctxt);
   return predictor::decode_predictor(inflated, stream_ctxt, param_ctxt, pred);
+}
+
+// The length decode_flate answers, without keeping the content when there is no predictor.
+size_t flate_size(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                  const Dictionary& params) {
+  const predictor::Params pred = read_predictor(param_ctxt, params);
+  if (pred.predictor.value() != 1) {
+    return decode_flate(in, stream_ctxt, param_ctxt, params, true).size();
+  }
+  std::optional<size_t> size = zlib::decoded_size(in);
+  if (!size && !in.empty() && in.back() == '\n') {
+    errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    size = zlib::decoded_size(in.substr(0, in.size() - 1));
+  }
+  if (!size) {
+    throw PDFError("Error in Flate/Zlib stream", stream_ctxt);
+  }
+  return *size;
 }
 
 // Sets Length, sets or removes Filter, removes DecodeParms.
@@ -150,6 +193,53 @@ void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) 
   directobject::dict_set(d, "DecodeParms", Directobject{Null{}});
 }
 
+std::string decode_one(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                       const std::string& filter, const Dictionary& params, bool report) {
+  if (filter == "FlateDecode") {
+    return decode_flate(in, stream_ctxt, param_ctxt, params, report);
+  }
+  if (filter == "RunLengthDecode") {
+    return codec_result(runlength::decode(in), "Error in RunLength stream", stream_ctxt);
+  }
+  if (filter == "ASCIIHexDecode") {
+    return codec_result(asciihex::decode(in), "Error in ASCIIHex stream", stream_ctxt);
+  }
+  if (filter == "ASCII85Decode") {
+    return codec_result(ascii85::decode(in), "Error in ASCII85 stream", stream_ctxt);
+  }
+  if (filter == "LZWDecode") {
+    return codec_result(lzw::decode(in), "Error in LZW stream", stream_ctxt);
+  }
+  const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
+  if (is_not_implemented(filter)) {
+    throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
+  }
+  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
+}
+
+// The filters applied in order to the stored bytes.
+std::string decode_filters(const Pdfstream& s, const std::vector<std::string>& filters,
+                           const std::vector<Dictionary>& params, const Ctxt& ctxt, bool report) {
+  if (filters.empty()) {
+    return std::string(s.encoded());
+  }
+  const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
+  std::string bytes = decode_one(s.encoded(), ctxt, param_ctxt, filters[0], params[0], report);
+  for (size_t i = 1; i < filters.size(); ++i) {
+    bytes = decode_one(bytes, ctxt, param_ctxt, filters[i], params[i], report);
+  }
+  return bytes;
+}
+
+std::string redecode(const Pdfstream& s) {
+  // The same bytes and filters decoded once without failure, so this run succeeds too; its
+  // warnings were written then.
+  const std::vector<std::string> filters = read_filters(s.dictionary(), errors::ctxt_none);
+  const std::vector<Dictionary> params =
+      read_params(s.dictionary(), errors::ctxt_none, filters.size());
+  return decode_filters(s, filters, params, errors::ctxt_none, false);
+}
+
 }  // namespace
 
 Pdfstream make_encoded(Dictionary dictionary, std::string encoded) {
@@ -158,7 +248,13 @@ Pdfstream make_encoded(Dictionary dictionary, std::string encoded) {
 
 Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary) {
   Pdfstream out = s;
+  const bool same_filters =
+      dict_find(dictionary, "Filter") == dict_find(s.dictionary(), "Filter") &&
+      dict_find(dictionary, "DecodeParms") == dict_find(s.dictionary(), "DecodeParms");
   PdfstreamAccess::set_dict(out, std::move(dictionary));
+  if (!same_filters) {
+    PdfstreamAccess::keep_content(s, out);
+  }
   return out;
 }
 
@@ -176,31 +272,13 @@ Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& 
   Pdfstream out = s;
   PdfstreamAccess::set_dict(out, std::move(d));
   PdfstreamAccess::set_encoded(out, std::move(plain));
+  PdfstreamAccess::keep_content(s, out);
   return out;
 }
 
 std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
                           const std::string& filter, const Dictionary& params) {
-  const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
-  if (filter == "FlateDecode") {
-    return decode_flate(in, stream_ctxt, param_ctxt, params);
-  }
-  if (filter == "RunLengthDecode") {
-    return codec_result(runlength::decode(in), "Error in RunLength stream", stream_ctxt);
-  }
-  if (filter == "ASCIIHexDecode") {
-    return codec_result(asciihex::decode(in), "Error in ASCIIHex stream", stream_ctxt);
-  }
-  if (filter == "ASCII85Decode") {
-    return codec_result(ascii85::decode(in), "Error in ASCII85 stream", stream_ctxt);
-  }
-  if (filter == "LZWDecode") {
-    return codec_result(lzw::decode(in), "Error in LZW stream", stream_ctxt);
-  }
-  if (is_not_implemented(filter)) {
-    throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
-  }
-  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
+  return decode_one(in, stream_ctxt, param_ctxt, filter, params, true);
 }
 
 std::string encode_filter(std::string_view in, const Ctxt& ctxt, const std::string& filter) {
@@ -234,17 +312,49 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
   }
   const std::vector<std::string> filters = read_filters(s.dictionary(), ctxt);
   const std::vector<Dictionary> params = read_params(s.dictionary(), ctxt, filters.size());
-  const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
   const auto run = [&] {
+    PdfstreamAccess::set_decoded(s, decode_filters(s, filters, params, ctxt, true));
+    return true;
+  };
+  if (!relax) {
+    return run();
+  }
+  return errors::catch_([] { return false; }, run);
+}
+
+namespace {
+
+// f(decoded content) for a decoded record; dropped bytes are made again for this call only, so
+// that a pass over every stream does not bring them all back into memory.
+template <typename F>
+auto with_decoded(const Pdfstream& s, F&& f) {
+  if (PdfstreamAccess::is_dropped(s)) {
+    const std::string content = redecode(s);
+    return f(std::string_view(content));
+  }
+  return f(s.decoded());
+}
+
+}  // namespace
+
+bool check_decoding(Pdfstream& s, const Ctxt& ctxt, bool relax) {
+  if (s.is_decoded()) {
+    drop_decoded(s);
+    return true;
+  }
+  const std::vector<std::string> filters = read_filters(s.dictionary(), ctxt);
+  const std::vector<Dictionary> params = read_params(s.dictionary(), ctxt, filters.size());
+  const auto run = [&] {
+    size_t size = 0;
     if (filters.empty()) {
-      PdfstreamAccess::set_decoded(s, std::string(s.encoded()));
-      return true;
+      size = s.encoded().size();
+    } else if (filters.size() == 1 && filters[0] == "FlateDecode") {
+      size =
+          flate_size(s.encoded(), ctxt, errors::ctxt_append_name(ctxt, "DecodeParms"), params[0]);
+    } else {
+      size = decode_filters(s, filters, params, ctxt, true).size();
     }
-    std::string bytes = decode_filter(s.encoded(), ctxt, param_ctxt, filters[0], params[0]);
-    for (size_t i = 1; i < filters.size(); ++i) {
-      bytes = decode_filter(bytes, ctxt, param_ctxt, filters[i], params[i]);
-    }
-    PdfstreamAccess::set_decoded(s, std::move(bytes));
+    PdfstreamAccess::set_decoded_size(s, size);
     return true;
   };
   if (!relax) {
@@ -261,6 +371,14 @@ std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt) {
   return s.decoded();
 }
 
+void drop_decoded(Pdfstream& s) {
+  PdfstreamAccess::drop(s);
+}
+
+bool holds_decoded(const Pdfstream& s) {
+  return PdfstreamAccess::holds(s);
+}
+
 Pdfstream make_contents(std::string content, const Ctxt& ctxt, const std::string& filter) {
   std::string encoded = encode_filter(content, ctxt, filter);
   Dictionary d;
@@ -275,9 +393,11 @@ std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
   if (!decode(s, ctxt, relax)) {
     return {s, false};
   }
-  std::string encoded = encode_filter(s.decoded(), ctxt, filter);
+  std::string encoded = with_decoded(
+      s, [&](std::string_view content) { return encode_filter(content, ctxt, filter); });
   Dictionary d = s.dictionary();
   reset_stream_dict(d, encoded.size(), filter);
+  // Dropped bytes stay dropped: decoding the new bytes gives the same content back.
   Pdfstream out = s;
   PdfstreamAccess::set_dict(out, std::move(d));
   PdfstreamAccess::set_encoded(out, std::move(encoded));
@@ -287,15 +407,19 @@ std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
 std::string to_string_hl(const Pdfstream& s, const Selector& selector) {
   std::string buf;
   directobject::dict_to_string_impl(selector, "", buf, s.dictionary());
-  const std::string_view content = s.is_decoded() ? s.decoded() : s.encoded();
+  const size_t size = s.is_decoded() ? s.decoded_size() : s.encoded().size();
   buf += "\nstream <";
   buf += s.is_decoded() ? "decoded" : "encoded";
-  buf += " stream of length " + std::to_string(content.size()) + ">";
+  buf += " stream of length " + std::to_string(size) + ">";
   const bool within_limit =
-      !global.stream_limit || static_cast<int64_t>(content.size()) <= *global.stream_limit;
+      !global.stream_limit || static_cast<int64_t>(size) <= *global.stream_limit;
   if (global.expand_streams && within_limit) {
     buf += '\n';
-    buf += content;
+    if (s.is_decoded()) {
+      with_decoded(s, [&buf](std::string_view content) { buf += content; });
+    } else {
+      buf += s.encoded();
+    }
     buf += "\nendstream\n";
   }
   return buf;
@@ -319,5 +443,15 @@ std::string to_pdf(const Pdfstream& s) {
 }
 
 }  // namespace pdfstream
+
+std::string_view Pdfstream::decoded() const {
+  if (decoded_ == nullptr) {
+    if (!is_decoded()) {
+      return "";
+    }
+    decoded_ = std::make_shared<const std::string>(pdfstream::redecode(*this));
+  }
+  return *decoded_;
+}
 
 }  // namespace morvane
