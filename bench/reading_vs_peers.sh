@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Reading speed and memory side by side with the peer tools, in one run, on every big corpus file:
+#   object --num N   against  qpdf --show-object=N  and  mutool show FILE N
+#   xref             against  qpdf --show-xref
+#   whole read with every stream decoded (build/bench/morvane_read)  against  qpdf --check
+# Each figure is the median wall time of 5 runs (the runs of all tools interleaved, so that a
+# burst of load on the shared machine hits them alike) and the peak resident memory of the
+# process (/usr/bin/time), which counts the pages of the mapped input file.
+#
+# usage: bench/reading_vs_peers.sh [--build DIR] [--before DIR] [--runs N] [FILE...]
+#   --build DIR   build directory holding morvane and bench/morvane_read (default: build)
+#   --before DIR  another build (say, of main) measured in the same run, in a column of its own
+#   FILE...       PDF files (default: every file of ../shared/corpus/big)
+# N for `object` is the entry in the middle of the file's cross-reference listing (in use or
+# compressed, in effect), and 5000 for pgfmanual.pdf, the case of the original report.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+before=
+runs=5
+files=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    *) files+=("$1"); shift ;;
+  esac
+done
+if [[ ${#files[@]} -eq 0 ]]; then
+  files=("$here"/../shared/corpus/big/*.pdf)
+fi
+for tool in qpdf mutool /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+for dir in "$build" ${before:+"$before"}; do
+  for bin in morvane bench/morvane_read; do
+    [[ -x $dir/$bin ]] || { echo "missing $dir/$bin (build with -DMORVANE_BENCH=ON)" >&2; exit 1; }
+  done
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# run NAME CMD...: one run, appending "seconds kilobytes" to $tmp/NAME.
+run() {
+  local name=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 )) $(tail -n 1 "$tmp/mem")" >>"$tmp/$name"
+}
+
+# median NAME: "seconds peak_MB" of the runs of NAME (median time, largest peak).
+median() {
+  sort -n "$tmp/$1" | awk -v n="$runs" '
+    { t[NR] = $1; if ($2 > m) m = $2 }
+    END { printf "%.3f %.0f", t[int((n + 1) / 2)] / 1e6, m / 1024 }'
+}
+
+# measure WORK FILE -- LABEL CMD... [-- LABEL CMD...]...: interleaved runs, then one table row.
+measure() {
+  local work=$1 file=$2
+  shift 2
+  local labels=() cmds=() current=()
+  while [[ $# -gt 0 ]]; do
+    if [[ $1 == -- ]]; then
+      [[ ${#current[@]} -gt 0 ]] && cmds+=("${current[*]@Q}")
+      labels+=("$2")
+      current=()
+      shift 2
+    else
+      current+=("$1")
+      shift
+    fi
+  done
+  cmds+=("${current[*]@Q}")
+  rm -f "$tmp"/t*
+  for ((r = 0; r < runs; ++r)); do
+    for i in "${!cmds[@]}"; do
+      eval "run t$i ${cmds[$i]}"
+    done
+  done
+  local row="| $work | $(basename "$file")"
+  local ours=
+  for i in "${!cmds[@]}"; do
+    read -r secs mb <<<"$(median "t$i")"
+    [[ -z $ours ]] && ours=$secs
+    row+=" | ${labels[$i]} $secs s, $mb MB"
+    if [[ $i -gt 0 ]]; then
+      row+=" ($(awk -v a="$ours" -v b="$secs" 'BEGIN { printf "%.2fx", a / b }'))"
+    fi
+  done
+  echo "$row |"
+}
+
+echo "Median of $runs runs; ratios are the first column's time over the others'."
+echo "| work | file | times and peak memory |"
+echo "|---|---|---|"
+for f in "${files[@]}"; do
+  size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
+  if [[ $(basename "$f") == pgfmanual.pdf ]]; then
+    num=5000
+  else
+    num=$("$build/morvane" xref "$f" | awk '/^\(/ && !/not used/ { n[++c] = $1 }
+      END { gsub(/[(,]/, "", n[int((c + 1) / 2)]); print n[int((c + 1) / 2)] }')
+  fi
+  old=()
+  [[ -n $before ]] && old=(-- before "$before/morvane" object --num "$num" "$f")
+  measure "object --num $num" "$f" -- morvane "$build/morvane" object --num "$num" "$f" \
+    "${old[@]}" -- qpdf qpdf "--show-object=$num" "$f" -- mutool mutool show "$f" "$num"
+  [[ -n $before ]] && old=(-- before "$before/morvane" xref "$f")
+  measure xref "$f" -- morvane "$build/morvane" xref "$f" "${old[@]}" -- qpdf qpdf --show-xref "$f"
+  [[ -n $before ]] && old=(-- before "$before/bench/morvane_read" "$f")
+  measure "read, streams decoded ($size_mb MB file)" "$f" -- morvane "$build/bench/morvane_read" \
+    "$f" "${old[@]}" -- qpdf qpdf --check "$f"
+done
