@@ -3,9 +3,11 @@
 #   object --num N   against  qpdf --show-object=N  and  mutool show FILE N
 #   xref             against  qpdf --show-xref
 #   whole read with every stream decoded (build/bench/morvane_read)  against  qpdf --check
-# Each figure is the median wall time of 5 runs (the runs of all tools interleaved, so that a
-# burst of load on the shared machine hits them alike) and the peak resident memory of the
-# process (/usr/bin/time), which counts the pages of the mapped input file.
+# Each cell is the median wall time of 5 runs (the runs of all tools interleaved, so that a
+# burst of load on the shared machine hits them alike), the median processor time (user + system,
+# from perf stat, steadier than wall time when the machine is busy) and the peak resident memory of the process
+# (/usr/bin/time), which counts the pages of the mapped input file. Ratios are ours over the
+# other tool's, wall time then processor time.
 #
 # usage: bench/reading_vs_peers.sh [--build DIR] [--before DIR] [--runs N] [FILE...]
 #   --build DIR   build directory holding morvane and bench/morvane_read (default: build)
@@ -32,7 +34,7 @@ done
 if [[ ${#files[@]} -eq 0 ]]; then
   files=("$here"/../shared/corpus/big/*.pdf)
 fi
-for tool in qpdf mutool /usr/bin/time; do
+for tool in qpdf mutool perf /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 for dir in "$build" ${before:+"$before"}; do
@@ -44,22 +46,27 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# run NAME CMD...: one run, appending "seconds kilobytes" to $tmp/NAME.
+# run NAME CMD...: one run, appending "wall_us cpu_s kilobytes" to $tmp/NAME.
 run() {
   local name=$1
   shift
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$tmp/mem" "$@" >/dev/null 2>&1 || true
+  perf stat -x, -e task-clock -o "$tmp/cpu" /usr/bin/time -f %M -o "$tmp/mem" "$@" \
+    >/dev/null 2>&1 || true
   end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 )) $(tail -n 1 "$tmp/mem")" >>"$tmp/$name"
+  echo "$(( (end - start) / 1000 )) $(awk -F, '/task-clock/ { print $1 / 1000 }' "$tmp/cpu")" \
+    "$(tail -n 1 "$tmp/mem")" >>"$tmp/$name"
 }
 
-# median NAME: "seconds peak_MB" of the runs of NAME (median time, largest peak).
+# median NAME: "wall_s cpu_s peak_MB" of the runs of NAME (medians, largest peak).
 median() {
-  sort -n "$tmp/$1" | awk -v n="$runs" '
-    { t[NR] = $1; if ($2 > m) m = $2 }
-    END { printf "%.3f %.0f", t[int((n + 1) / 2)] / 1e6, m / 1024 }'
+  local k=$(( (runs + 1) / 2 ))
+  local wall cpu mem
+  wall=$(cut -d' ' -f1 "$tmp/$1" | sort -n | sed -n "${k}p")
+  cpu=$(cut -d' ' -f2 "$tmp/$1" | sort -g | sed -n "${k}p")
+  mem=$(cut -d' ' -f3 "$tmp/$1" | sort -n | tail -n 1)
+  awk -v w="$wall" -v c="$cpu" -v m="$mem" 'BEGIN { printf "%.3f %.3f %.0f", w / 1e6, c, m / 1024 }'
 }
 
 # measure WORK FILE -- LABEL CMD... [-- LABEL CMD...]...: interleaved runs, then one table row.
@@ -86,20 +93,21 @@ measure() {
     done
   done
   local row="| $work | $(basename "$file")"
-  local ours=
+  local ours_wall= ours_cpu=
   for i in "${!cmds[@]}"; do
-    read -r secs mb <<<"$(median "t$i")"
-    [[ -z $ours ]] && ours=$secs
-    row+=" | ${labels[$i]} $secs s, $mb MB"
+    read -r wall cpu mb <<<"$(median "t$i")"
+    [[ -z $ours_wall ]] && ours_wall=$wall && ours_cpu=$cpu
+    row+=" | ${labels[$i]} $wall s (cpu $cpu s), $mb MB"
     if [[ $i -gt 0 ]]; then
-      row+=" ($(awk -v a="$ours" -v b="$secs" 'BEGIN { printf "%.2fx", a / b }'))"
+      row+=$(awk -v a="$ours_wall" -v b="$wall" -v c="$ours_cpu" -v d="$cpu" \
+        'BEGIN { printf " [%.2fx, cpu %.2fx]", a / b, c / d }')
     fi
   done
   echo "$row |"
 }
 
-echo "Median of $runs runs; ratios are the first column's time over the others'."
-echo "| work | file | times and peak memory |"
+echo "Median of $runs runs; [ratios] are morvane's time over the other tool's (wall, cpu)."
+echo "| work | file | morvane, then the others: wall time (processor time), peak memory [ratios] |"
 echo "|---|---|---|"
 for f in "${files[@]}"; do
   size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')

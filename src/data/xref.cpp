@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <utility>
@@ -147,48 +148,47 @@ void compare(const XrefTable& found, const XrefTable& declared) {
 
 namespace {
 
-void append_int(std::string& buf, int64_t v) {
-  char digits[24];
-  const auto r = std::to_chars(std::begin(digits), std::end(digits), v);
-  buf.append(std::begin(digits), r.ptr);
-}
+// A line is put together in a small buffer and appended once: the whole table goes through here.
+class Line {
+ public:
+  Line& text(std::string_view t) {
+    std::memcpy(end_, t.data(), t.size());
+    end_ += t.size();
+    return *this;
+  }
 
-// As algo::hex: lower case, a negative value as its 64-bit two's complement.
-void append_hex(std::string& buf, int64_t v) {
-  char digits[24];
-  const auto r = std::to_chars(std::begin(digits), std::end(digits), static_cast<uint64_t>(v), 16);
-  buf.append(std::begin(digits), r.ptr);
-}
+  Line& num(int64_t v) {
+    end_ = std::to_chars(end_, std::end(buf_), v).ptr;
+    return *this;
+  }
 
-// One line of the listing; the whole table goes through here, so it formats in place.
+  // As algo::hex: lower case, a negative value as its 64-bit two's complement.
+  Line& hex(int64_t v) {
+    end_ = std::to_chars(end_, std::end(buf_), static_cast<uint64_t>(v), 16).ptr;
+    return *this;
+  }
+
+  std::string_view view() const { return {buf_, static_cast<size_t>(end_ - buf_)}; }
+
+ private:
+  // The longest line: "*(" and four 20-character numbers with their fixed texts.
+  char buf_[128];
+  char* end_ = buf_;
+};
+
 void entry_line(std::string& buf, const Key& key, const XrefEntry& e, bool shadowed) {
   const auto [num, gen] = key::get_obj_ref(key);
-  if (shadowed) {
-    buf += '*';
-  }
-  buf += '(';
-  append_int(buf, num);
-  buf += ", ";
-  append_int(buf, gen);
-  buf += ") ";
+  Line line;
+  line.text(shadowed ? "*(" : "(").num(num).text(", ").num(gen).text(") ");
+  const int64_t offset = e.offset.value();
   if (std::holds_alternative<InUse>(e.kind)) {
-    buf += "at ";
-    append_int(buf, e.offset.value());
-    buf += " [0x";
-    append_hex(buf, e.offset.value());
-    buf += ']';
+    line.text("at ").num(offset).text(" [0x").hex(offset).text("]\n");
   } else if (std::holds_alternative<Free>(e.kind)) {
-    buf += "[not used, next is ";
-    append_int(buf, e.offset.value());
-    buf += ']';
+    line.text("[not used, next is ").num(offset).text("]\n");
   } else if (const auto* c = std::get_if<Compressed>(&e.kind)) {
-    buf += "in (";
-    append_int(buf, c->stream.value());
-    buf += ", 0) [at ";
-    append_int(buf, e.offset.value());
-    buf += ']';
+    line.text("in (").num(c->stream.value()).text(", 0) [at ").num(offset).text("]\n");
   }
-  buf += '\n';
+  buf += line.view();
 }
 
 }  // namespace
