@@ -4,10 +4,12 @@
 #   xref             against  qpdf --show-xref
 #   whole read with every stream decoded (build/bench/morvane_read)  against  qpdf --check
 # Each cell is the median wall time of 5 runs (the runs of all tools interleaved, so that a
-# burst of load on the shared machine hits them alike), the median processor time (user + system,
-# from perf stat, steadier than wall time when the machine is busy) and the peak resident memory of the process
-# (/usr/bin/time), which counts the pages of the mapped input file. Ratios are ours over the
-# other tool's, wall time then processor time.
+# burst of load on the shared machine hits them alike), the median processor time (perf stat's
+# task clock, steadier than wall time when the machine is busy) and the peak resident memory of
+# the process (/usr/bin/time), which counts the pages of the mapped input file. Ratios are ours
+# over the other tool's, wall time then processor time.
+#
+# Needs the Debian packages qpdf, mupdf-tools, linux-perf and time, and a build with the benchmarks.
 #
 # usage: bench/reading_vs_peers.sh [--build DIR] [--before DIR] [--runs N] [FILE...]
 #   --build DIR   build directory holding morvane and bench/morvane_read (default: build)
@@ -27,7 +29,7 @@ while [[ $# -gt 0 ]]; do
     --build) build=$2; shift 2 ;;
     --before) before=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) files+=("$1"); shift ;;
   esac
 done
