@@ -29,7 +29,7 @@ while [[ $# -gt 0 ]]; do
     --build) build=$2; shift 2 ;;
     --before) before=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0"; exit 0 ;;
     *) files+=("$1"); shift ;;
   esac
 done
