@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "util/algo.hpp"
@@ -12,32 +14,59 @@
 
 namespace morvane {
 
+namespace {
+
+// The object numbers of a key, when it is an object key within the bounded range.
+std::optional<std::pair<int32_t, int32_t>> numbers(const Key& key) {
+  const auto fits = [](int64_t v) { return v >= BoundedInt::kMin && v <= BoundedInt::kMax; };
+  if (!key.is_object() || !fits(key.num) || !fits(key.gen)) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<int32_t>(key.num), static_cast<int32_t>(key.gen)};
+}
+
+}  // namespace
+
 void XrefTable::add(const Key& key, const XrefEntry& entry) {
-  keys_.push_back(key);
+  const auto n = numbers(key);
+  if (!n) {
+    throw std::logic_error("Internal error: invalid reference");
+  }
+  nums_.push_back(Num{n->first, n->second});
   entries_.push_back(entry);
+}
+
+void XrefTable::reserve(size_t n) {
+  nums_.reserve(nums_.size() + n);
+  entries_.reserve(entries_.size() + n);
 }
 
 std::span<const XrefEntry> XrefTable::list(const Key& key) const {
   settle();
-  const auto lo = std::lower_bound(keys_.begin(), keys_.end(), key);
-  if (lo == keys_.end() || *lo != key) {
+  const auto n = numbers(key);
+  if (!n) {
+    return {};
+  }
+  const Num num{n->first, n->second};
+  const auto lo = std::lower_bound(nums_.begin(), nums_.end(), num);
+  if (lo == nums_.end() || *lo != num) {
     return {};
   }
   // Most lists hold one entry: look at the next key before searching for the end.
-  const auto hi = lo + 1 == keys_.end() || *(lo + 1) != key
+  const auto hi = lo + 1 == nums_.end() || *(lo + 1) != num
                       ? lo + 1
-                      : std::upper_bound(lo + 1, keys_.end(), key);
-  return std::span<const XrefEntry>(entries_).subspan(static_cast<size_t>(lo - keys_.begin()),
+                      : std::upper_bound(lo + 1, nums_.end(), num);
+  return std::span<const XrefEntry>(entries_).subspan(static_cast<size_t>(lo - nums_.begin()),
                                                       static_cast<size_t>(hi - lo));
 }
 
 void XrefTable::merge_pending() const {
   const size_t settled = settled_;
-  const size_t total = keys_.size();
+  const size_t total = nums_.size();
   // The usual case: the new keys rise strictly and all come after the settled ones.
   bool in_order = true;
   for (size_t i = std::max<size_t>(settled, 1); i < total && in_order; ++i) {
-    in_order = keys_[i - 1] < keys_[i];
+    in_order = nums_[i - 1] < nums_[i];
   }
   if (in_order) {
     settled_ = total;
@@ -47,27 +76,27 @@ void XrefTable::merge_pending() const {
   std::vector<size_t> pending(total - settled);
   std::iota(pending.begin(), pending.end(), settled);
   std::stable_sort(pending.begin(), pending.end(),
-                   [this](size_t a, size_t b) { return keys_[a] < keys_[b]; });
-  std::vector<Key> keys;
+                   [this](size_t a, size_t b) { return nums_[a] < nums_[b]; });
+  std::vector<Num> nums;
   std::vector<XrefEntry> entries;
-  keys.reserve(total);
+  nums.reserve(total);
   entries.reserve(total);
   const auto emit = [&](size_t at) {
-    keys.push_back(keys_[at]);
+    nums.push_back(nums_[at]);
     entries.push_back(entries_[at]);
   };
   size_t i = 0;
   size_t j = 0;
   while (i < settled || j < pending.size()) {
-    const Key key = j == pending.size() || (i < settled && keys_[i] < keys_[pending[j]])
-                        ? keys_[i]
-                        : keys_[pending[j]];
+    const Num num = j == pending.size() || (i < settled && nums_[i] < nums_[pending[j]])
+                        ? nums_[i]
+                        : nums_[pending[j]];
     size_t i_end = i;
-    while (i_end < settled && keys_[i_end] == key) {
+    while (i_end < settled && nums_[i_end] == num) {
       ++i_end;
     }
     size_t j_end = j;
-    while (j_end < pending.size() && keys_[pending[j_end]] == key) {
+    while (j_end < pending.size() && nums_[pending[j_end]] == num) {
       ++j_end;
     }
     // The head stays first; each later declaration went right after it, so they follow it newest
@@ -86,7 +115,7 @@ void XrefTable::merge_pending() const {
     }
     j = j_end;
   }
-  keys_ = std::move(keys);
+  nums_ = std::move(nums);
   entries_ = std::move(entries);
   settled_ = total;
 }
@@ -195,7 +224,7 @@ void entry_line(std::string& buf, const Key& key, const XrefEntry& e, bool shado
 
 std::string to_string(const XrefTable& table) {
   std::string buf;
-  buf.reserve(table.keys().size() * 32 + 128);
+  buf.reserve(table.size() * 32 + 128);
   int64_t total = 0;
   int64_t free = 0;
   int64_t compressed = 0;
@@ -223,12 +252,11 @@ void print(std::FILE* channel, const XrefTable& table) {
 
 void cleanup_zero_offsets(XrefTable& table) {
   const std::span<XrefEntry> entries = table.entries();
-  const std::span<const Key> keys = std::as_const(table).keys();
   for (size_t i = 0; i < entries.size(); ++i) {
     XrefEntry& e = entries[i];
     if (std::holds_alternative<InUse>(e.kind) && e.offset.value() == 0) {
       e = XrefEntry{BoundedInt::of_int(0), Free{}};
-      errors::write_stderr("Warning : in-use object " + key::to_string(keys[i]) +
+      errors::write_stderr("Warning : in-use object " + key::to_string(table.key(i)) +
                            " is at offset 0, it should be marked as free instead\n");
     }
   }

@@ -2,6 +2,7 @@
 // in an object stream) or that it is free, with the shadowed declarations of older sections.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -40,21 +41,32 @@ struct XrefEntry {
 // Object key to a non-empty list of entries: the head is in effect, the rest are shadowed.
 // Only object keys are recorded.
 //
-// Held as two parallel flat vectors (keys and entries), sorted by key with each key's list kept
-// together in list order, so a section of any size costs a few allocations and not one per key.
-// Declarations are appended as they come and put in place, all at once, by the first read after
-// them; a file declares its keys in order almost always, and that case is one pass.
+// Held as two parallel flat vectors (object numbers and entries), sorted by key with each key's
+// list kept together in list order, so a section of any size costs a few allocations and not one
+// per key. Declarations are appended as they come and put in place, all at once, by the first
+// read after them; a file declares its keys in order almost always, and that case is one pass.
 class XrefTable {
  public:
-  // Records a declaration (see xref::add).
+  // Records a declaration (see xref::add); a key that is not an object key is the internal
+  // failure std::logic_error "Internal error: invalid reference".
   void add(const Key& key, const XrefEntry& entry);
 
-  // Keys and entries in key order, each key's list together; views valid until the next add.
-  std::span<const Key> keys() const {
+  // Room for n more declarations: only for a count that the data at hand will really give.
+  void reserve(size_t n);
+
+  // Entries, shadowed ones included, in key order with each key's list together.
+  size_t size() const {
     settle();
-    return keys_;
+    return nums_.size();
   }
 
+  // The key of entry i.
+  Key key(size_t i) const {
+    settle();
+    return Key::object(nums_[i].num, nums_[i].gen);
+  }
+
+  // Views valid until the next add.
   std::span<const XrefEntry> entries() const {
     settle();
     return entries_;
@@ -69,8 +81,15 @@ class XrefTable {
   std::span<const XrefEntry> list(const Key& key) const;
 
  private:
+  // An object key in 8 bytes: both numbers are bounded integers.
+  struct Num {
+    int32_t num = 0;
+    int32_t gen = 0;
+    friend auto operator<=>(const Num&, const Num&) = default;
+  };
+
   void settle() const {
-    if (settled_ != keys_.size()) {
+    if (settled_ != nums_.size()) {
       merge_pending();
     }
   }
@@ -78,7 +97,7 @@ class XrefTable {
   void merge_pending() const;
 
   // [0, settled_) is in place; the rest are declarations in the order they were recorded.
-  mutable std::vector<Key> keys_;
+  mutable std::vector<Num> nums_;
   mutable std::vector<XrefEntry> entries_;
   mutable size_t settled_ = 0;
 };
@@ -99,24 +118,30 @@ void add(XrefTable& table, const Key& key, const XrefEntry& entry);
 
 bool mem(const XrefTable& table, const Key& key);
 
+// Room for n more declarations (see XrefTable::reserve).
+inline void reserve(XrefTable& table, size_t n) {
+  table.reserve(n);
+}
+
 // The key's list, or the empty list.
 std::vector<XrefEntry> find_list(const XrefTable& table, const Key& key);
 
 // The entry in effect, or PDFError(message, make_ctxt_key(key)).
 XrefEntry find(const XrefTable& table, const Key& key, const std::string& message);
 
-// f(key, list) per key in key order; the list is a std::span<const XrefEntry>.
+// f(key, list) per key in key order; the list is a std::span<const XrefEntry>. f must not add
+// to the table.
 template <typename F>
 void iter(F&& f, const XrefTable& table) {
-  const std::span<const Key> keys = table.keys();
   const std::span<const XrefEntry> entries = table.entries();
   size_t i = 0;
-  while (i < keys.size()) {
+  while (i < entries.size()) {
+    const Key key = table.key(i);
     size_t j = i + 1;
-    while (j < keys.size() && keys[j] == keys[i]) {
+    while (j < entries.size() && table.key(j) == key) {
       ++j;
     }
-    f(keys[i], entries.subspan(i, j - i));
+    f(key, entries.subspan(i, j - i));
     i = j;
   }
 }
@@ -124,10 +149,9 @@ void iter(F&& f, const XrefTable& table) {
 // f(key, entry) per entry, in key order then list order.
 template <typename F>
 void iter_all(F&& f, const XrefTable& table) {
-  const std::span<const Key> keys = table.keys();
   const std::span<const XrefEntry> entries = table.entries();
-  for (size_t i = 0; i < keys.size(); ++i) {
-    f(keys[i], entries[i]);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    f(table.key(i), entries[i]);
   }
 }
 
@@ -141,10 +165,10 @@ A fold(F&& f, const XrefTable& table, A init) {
 // f(key, entry, shadowed, accumulator); shadowed is false only for the head of a list.
 template <typename F, typename A>
 A fold_all(F&& f, const XrefTable& table, A init) {
-  const std::span<const Key> keys = table.keys();
   const std::span<const XrefEntry> entries = table.entries();
-  for (size_t i = 0; i < keys.size(); ++i) {
-    init = f(keys[i], entries[i], i > 0 && keys[i - 1] == keys[i], std::move(init));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Key key = table.key(i);
+    init = f(key, entries[i], i > 0 && table.key(i - 1) == key, std::move(init));
   }
   return init;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,7 +118,9 @@ TEST(Xref, Listing) {
 }
 
 TEST(Xref, FindUnknownKey) {
-  const XrefTable t;
+  XrefTable t;
+  EXPECT_THROW(xref::add(t, Key::trailer(), in_use(1)), std::logic_error);
+  EXPECT_FALSE(xref::mem(t, Key::trailer()));
   EXPECT_FALSE(xref::mem(t, obj(9)));
   EXPECT_TRUE(xref::find_list(t, obj(9)).empty());
   try {

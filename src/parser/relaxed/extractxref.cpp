@@ -166,6 +166,10 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
     throw PDFError("Xref stream length does not match parameters",
                    errors::ctxt_append_name(ctxt, "W"));
   }
+  if (width.value() > 0) {
+    // Exactly the entries that the decoded data holds.
+    xref::reserve(r.table, static_cast<size_t>(total.value()));
+  }
   BoundedInt cursor;
   for (size_t j = 0; j < index.size(); j += 2) {
     parsexrefstm_subsection(r, read.key, data, cursor, w, width, index[j], index[j + 1]);
