@@ -15,8 +15,9 @@
 #   --build DIR   build directory holding morvane and bench/morvane_read (default: build)
 #   --before DIR  another build (say, of main) measured in the same run, in a column of its own
 #   FILE...       PDF files (default: every file of ../shared/corpus/big)
-# N for `object` is the entry in the middle of the file's cross-reference listing (in use or
-# compressed, in effect), and 5000 for pgfmanual.pdf, the case of the original report.
+# N for `object` is the first entry from the middle of the file's cross-reference listing on (in
+# use or compressed, in effect) that reads without error, and 5000 for pgfmanual.pdf, the case
+# of the original report.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,17 +49,18 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# run NAME CMD...: one run, appending "wall_us cpu_s kilobytes" to $tmp/NAME.
+# run NAME CMD...: one run, appending "wall_us cpu_s kilobytes exit_status" to $tmp/NAME.
 run() {
   local name=$1
   shift
   local start end
   start=$(date +%s%N)
+  local status=0
   perf stat -x, -e task-clock -o "$tmp/cpu" /usr/bin/time -f %M -o "$tmp/mem" "$@" \
-    >/dev/null 2>&1 || true
+    >/dev/null 2>&1 || status=$?
   end=$(date +%s%N)
   echo "$(( (end - start) / 1000 )) $(awk -F, '/task-clock/ { print $1 / 1000 }' "$tmp/cpu")" \
-    "$(tail -n 1 "$tmp/mem")" >>"$tmp/$name"
+    "$(tail -n 1 "$tmp/mem") $status" >>"$tmp/$name"
 }
 
 # median NAME: "wall_s cpu_s peak_MB" of the runs of NAME (medians, largest peak).
@@ -95,11 +97,14 @@ measure() {
     done
   done
   local row="| $work | $(basename "$file")"
-  local ours_wall= ours_cpu=
+  local ours_wall= ours_cpu= status
   for i in "${!cmds[@]}"; do
     read -r wall cpu mb <<<"$(median "t$i")"
     [[ -z $ours_wall ]] && ours_wall=$wall && ours_cpu=$cpu
     row+=" | ${labels[$i]} $wall s (cpu $cpu s), $mb MB"
+    # A run that fails (a file the tool rejects) is marked with its exit status.
+    status=$(cut -d' ' -f4 "$tmp/t$i" | sort -n | tail -n 1)
+    [[ $status -ne 0 ]] && row+=" (exit $status)"
     if [[ $i -gt 0 ]]; then
       row+=$(awk -v a="$ours_wall" -v b="$wall" -v c="$ours_cpu" -v d="$cpu" \
         'BEGIN { printf " [%.2fx, cpu %.2fx]", a / b, c / d }')
@@ -116,8 +121,16 @@ for f in "${files[@]}"; do
   if [[ $(basename "$f") == pgfmanual.pdf ]]; then
     num=5000
   else
-    num=$("$build/morvane" xref "$f" | awk '/^\(/ && !/not used/ { n[++c] = $1 }
-      END { gsub(/[(,]/, "", n[int((c + 1) / 2)]); print n[int((c + 1) / 2)] }')
+    # From the middle on, the first object that reads without error.
+    num=
+    for n in $("$build/morvane" xref "$f" | awk '/^\(/ && !/not used/ { gsub(/[(,]/, "", $1); n[++c] = $1 }
+        END { for (i = int((c + 1) / 2); i <= c; i += 7) print n[i] }'); do
+      if "$build/morvane" object --num "$n" "$f" >/dev/null 2>&1; then
+        num=$n
+        break
+      fi
+    done
+    [[ -n $num ]] || { echo "no readable object in $f" >&2; continue; }
   fi
   old=()
   [[ -n $before ]] && old=(-- before "$before/morvane" object --num "$num" "$f")
