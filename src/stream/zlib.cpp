@@ -177,18 +177,33 @@ uint32_t adler32(std::string_view in, uint32_t start) {
   while (left > 0) {
     std::size_t n = std::min(left, kAdlerBlock);
     left -= n;
-    // Sixteen bytes at a time without the byte-to-byte dependency: they add their sum to a and,
-    // weighted 16 down to 1, to b, with 16 times the a before them. The sums are those of the
-    // byte loop, so the reduction bound of a block still holds.
-    for (; n >= 16; n -= 16, p += 16) {
-      uint32_t sum = 0;
-      uint32_t weighted = 0;
-      for (uint32_t i = 0; i < 16; ++i) {
-        sum += p[i];
-        weighted += (16 - i) * p[i];
+    // Sixteen bytes at a time, in sixteen lanes, without the byte-to-byte dependency: lane i sums
+    // the bytes at i of every group, and pre sums, before each group, what the lanes held. A group
+    // adds 16 times the a before it to b, and its bytes weighted 16 down to 1; summed over the
+    // groups, that is 16 * groups * a + 16 * sum(pre) + sum((16 - i) * lane). The totals are
+    // those of the byte loop, so the block's reduction bound still holds (b's part in 64 bits).
+    const std::size_t groups = n / 16;
+    if (groups > 0) {
+      uint32_t lane[16] = {};
+      uint32_t pre[16] = {};
+      for (std::size_t g = 0; g < groups; ++g, p += 16) {
+        for (int i = 0; i < 16; ++i) {
+          pre[i] += lane[i];
+          lane[i] += p[i];
+        }
       }
-      b += 16 * a + weighted;
-      a += sum;
+      uint64_t sum = 0;
+      uint64_t prefix = 0;
+      uint64_t weighted = 0;
+      for (int i = 0; i < 16; ++i) {
+        sum += lane[i];
+        prefix += pre[i];
+        weighted += static_cast<uint64_t>(16 - i) * lane[i];
+      }
+      const uint64_t b_total = b + 16 * groups * a + 16 * prefix + weighted;
+      a = static_cast<uint32_t>((a + sum) % kAdlerBase);
+      b = static_cast<uint32_t>(b_total % kAdlerBase);
+      n -= groups * 16;
     }
     for (; n > 0; --n, ++p) {
       a += *p;
