@@ -126,8 +126,10 @@ CryptoResult make_crypto(CryptParams params, std::string_view user_password,
   const bool user_valid = verify_user(params, user_key);
   const bool owner_valid = verify_user(params, owner_key);
   // Only the verdicts are traced: passwords and keys never reach any output.
-  print::debug(std::string("User password is ") + (user_valid ? "valid!" : "invalid..."));
-  print::debug(std::string("Owner password is ") + (owner_valid ? "valid!" : "invalid..."));
+  print::debug(
+      [&] { return std::string("User password is ") + (user_valid ? "valid!" : "invalid..."); });
+  print::debug(
+      [&] { return std::string("Owner password is ") + (owner_valid ? "valid!" : "invalid..."); });
   if (!user_valid && !owner_valid) {
     throw PDFError("Invalid user and owner passwords for encrypted document", errors::ctxt_none);
   }

@@ -1,6 +1,5 @@
 #include "file/file.hpp"
 
-
 #include <cstdio>
 
 #include "crypto/crypto.hpp"
@@ -30,6 +29,16 @@ Ctxt at_file(int64_t offset) {
   return errors::make_ctxt_pos(errors::make_pos_file(BoundedInt::of_int64(offset)));
 }
 
+// Whether a later step reads the decoded content again once decoding has checked the filters.
+// Types are not inferred yet, so the stream dictionary decides: image XObjects (Subtype Image,
+// the bulk of most files' decoded bytes) are read by no check, by no listing, and by cleanup only
+// through decode or reencode, which make the bytes again. Content streams, forms, fonts, object
+// and cross-reference streams and every stream the dictionary does not mark keep theirs.
+bool read_again(const Pdfstream& s) {
+  const Name* subtype = dict_find(s.dictionary(), "Subtype").as<Name>();
+  return subtype == nullptr || subtype->name != "Image";
+}
+
 }  // namespace
 
 std::pair<int, int> check_version(std::string_view input, Intervals<Key>& intervals) {
@@ -44,7 +53,8 @@ std::pair<int, int> check_version(std::string_view input, Intervals<Key>& interv
 void check_header(std::string_view input, Stats& stats, Intervals<Key>& intervals) {
   const auto [major, minor] = check_version(input, intervals);
   stats.version = Version1{minor};
-  print::verbose("File version is : " + std::to_string(major) + "." + std::to_string(minor));
+  print::verbose(
+      [&] { return "File version is : " + std::to_string(major) + "." + std::to_string(minor); });
 }
 
 void check_signature(std::string_view input, Stats& stats) {
@@ -105,8 +115,9 @@ std::pair<bool, BoundedInt> find_xref(std::string_view input, Intervals<Key>& in
 XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   const std::string_view input = file.bytes();
   XrefResult r{length_of(input), {}, xref::create(), document::create()};
-  print::verbose("File has length : " + r.length.to_string() + " [0x" +
-                 algo::hex(r.length.value()) + "]");
+  print::verbose([&] {
+    return "File has length : " + r.length.to_string() + " [0x" + algo::hex(r.length.value()) + "]";
+  });
   if (!global.allow_invalid_version) {
     check_header(input, stats, r.intervals);
   } else {
@@ -124,8 +135,9 @@ XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   if (!found) {
     throw PDFError("No startxref found");
   }
-  print::verbose("startxref : " + startxref.to_string() + " [0x" + algo::hex(startxref.value()) +
-                 "]");
+  print::verbose([&] {
+    return "startxref : " + startxref.to_string() + " [0x" + algo::hex(startxref.value()) + "]";
+  });
   XrefReader reader{input, r.length, r.table, Intset(), Intset(), r.intervals, r.document, stats};
   auto [ctxt, trailer] = extractxref::parsexref(reader, startxref);
   // Appended in the order read, which is the final order (last update first).
@@ -188,9 +200,10 @@ void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary
       },
       std::nullopt, "Expected array of two strings", errors::ctxt_append_name(trailer_ctxt, "ID"),
       id, false, 2);
-  print::debug("/ID array is: " + directobject::to_string(id));
+  print::debug([&] { return "/ID array is: " + directobject::to_string(id); });
   auto [dict, ctxt] = fetch_encrypt_dict(input, r.length, r.table, encrypt);
-  print::debug("\u2215Encrypt dictionary is: " + directobject::dict_to_string(dict));
+  print::debug(
+      [&] { return "\u2215Encrypt dictionary is: " + directobject::dict_to_string(dict); });
   CryptParams params = cryptoparse::parse_encrypt_dict(ids[0], dict, ctxt);
   std::optional<Key> encrypt_key;
   if (const Reference* ref = encrypt.as<Reference>()) {
@@ -258,7 +271,11 @@ Document parse_file(const std::string& file_name, Stats& stats) {
   if (global.decode_streams) {
     print::verbose("Decoding streams");
     for (auto& [k, o] : doc.objects) {
-      o = objdecodestream(k, std::move(o));
+      if (Pdfstream* s = o.stream(); s != nullptr && !read_again(*s)) {
+        pdfstream::check_decoding(*s, errors::make_ctxt_key(k), global.relax_streams);
+      } else {
+        o = objdecodestream(k, std::move(o));
+      }
     }
   }
   return doc;

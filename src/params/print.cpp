@@ -1,19 +1,30 @@
 #include "params/print.hpp"
 
-#include "params/params.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::print {
 
-void debug(const std::string& message) {
-  if (global.debug) {
-    errors::write_stderr(message + "\n");
+namespace {
+
+void line(std::string_view message) {
+  std::string text;
+  text.reserve(message.size() + 1);
+  text += message;
+  text += '\n';
+  errors::write_stderr(text);
+}
+
+}  // namespace
+
+void debug(std::string_view message) {
+  if (debug_on()) {
+    line(message);
   }
 }
 
-void verbose(const std::string& message) {
-  if (global.verbose) {
-    errors::write_stderr(message + "\n");
+void verbose(std::string_view message) {
+  if (verbose_on()) {
+    line(message);
   }
 }
 

@@ -84,13 +84,21 @@ BoundedInt int_of_bytes(std::string_view bytes, BoundedInt offset, int length,
     }
     throw ConvertError("Binary integer has length zero");
   }
-  BoundedInt acc;
-  for (int i = 0; i < length; ++i) {
-    const BoundedInt at = offset + BoundedInt::of_int(i);
-    const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(at.value())]);
-    acc = (acc << 8) + BoundedInt::of_int(byte);
+  // Every field of a cross-reference stream comes through here: 64-bit arithmetic with one bound
+  // check per byte instead of eight checked doublings. Offsets and value fail alike past the
+  // bounded range.
+  const int64_t start = offset.value();
+  if (length > 0) {
+    BoundedInt::of_int64(start + length - 1);
   }
-  return acc;
+  int64_t acc = 0;
+  for (int i = 0; i < length; ++i) {
+    acc = acc * 256 + static_cast<unsigned char>(bytes[static_cast<size_t>(start + i)]);
+    if (acc > BoundedInt::kMax) {
+      BoundedInt::of_int64(acc);
+    }
+  }
+  return BoundedInt::of_int64(acc);
 }
 
 }  // namespace morvane::convert

@@ -16,14 +16,41 @@ namespace morvane {
 
 struct PdfstreamAccess {
   static void set_decoded(Pdfstream& s, std::string content) {
-    s.decoded_ = s.budget_ ? budget::hold(s.budget_, std::move(content))
-                           : std::make_shared<const std::string>(std::move(content));
+    s.decoded_size_ = static_cast<int64_t>(content.size());
+    s.decoded_ = hold(s, std::move(content));
+  }
+
+  // Decoded bytes held under the record's budget, when it has one.
+  static std::shared_ptr<const std::string> hold(const Pdfstream& s, std::string content) {
+    return s.budget_ ? budget::hold(s.budget_, std::move(content))
+                     : std::make_shared<const std::string>(std::move(content));
   }
 
   static const std::shared_ptr<DecodeBudget>& get_budget(const Pdfstream& s) { return s.budget_; }
 
   static void set_budget(Pdfstream& s, std::shared_ptr<DecodeBudget> b) {
     s.budget_ = std::move(b);
+  }
+
+  // Decoded content of that length, not held.
+  static void set_decoded_size(Pdfstream& s, size_t size) {
+    s.decoded_size_ = static_cast<int64_t>(size);
+    s.decoded_.reset();
+  }
+
+  static bool is_dropped(const Pdfstream& s) { return s.is_decoded() && s.decoded_ == nullptr; }
+
+  static void drop(Pdfstream& s) { s.decoded_.reset(); }
+
+  static bool holds(const Pdfstream& s) { return s.decoded_ != nullptr; }
+
+  // A copy whose stored bytes or filters differ from its source's cannot make the source's
+  // dropped content again: it gets that content now.
+  static void keep_content(const Pdfstream& source, Pdfstream& copy) {
+    if (is_dropped(source)) {
+      source.decoded();
+      copy.decoded_ = std::move(source.decoded_);
+    }
   }
 
   static void set_dict(Pdfstream& s, Dictionary d) { s.dictionary_ = std::move(d); }
@@ -144,14 +171,17 @@ std::string limited(std::optional<std::string> out, bool over_limit, std::size_t
   return codec_result(std::move(out), message, ctxt);
 }
 
+// report: whether warnings are written (not when bytes dropped earlier are made again).
 std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
-                         const Dictionary& params, std::size_t max_size) {
+                         const Dictionary& params, bool report, std::size_t max_size) {
   // A bad parameter fails before any inflation.
   const predictor::Params pred = read_predictor(param_ctxt, params);
   bool over = false;
   std::optional<std::string> out = zlib::decode(in, max_size, &over);
   if (!out && !over && !in.empty() && in.back() == '\n') {
-    errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    if (report) {
+      errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    }
     out = zlib::decode(in.substr(0, in.size() - 1), max_size, &over);
   }
   if (over) {
@@ -162,6 +192,24 @@ std::string decode_flate(std::string_view in, const Ctxt& stream_ctxt, const Ctx
   return predictor::decode_predictor(inflated, stream_ctxt, param_ctxt, pred);
 }
 
+// The length decode_flate answers, without keeping the content when there is no predictor.
+size_t flate_size(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                  const Dictionary& params) {
+  const predictor::Params pred = read_predictor(param_ctxt, params);
+  if (pred.predictor.value() != 1) {
+    return decode_flate(in, stream_ctxt, param_ctxt, params, true, zlib::kMaxDecodedSize).size();
+  }
+  std::optional<size_t> size = zlib::decoded_size(in);
+  if (!size && !in.empty() && in.back() == '\n') {
+    errors::warning("Flate/Zlib stream with appended newline", stream_ctxt);
+    size = zlib::decoded_size(in.substr(0, in.size() - 1));
+  }
+  if (!size) {
+    throw PDFError("Error in Flate/Zlib stream", stream_ctxt);
+  }
+  return *size;
+}
+
 // Sets Length, sets or removes Filter, removes DecodeParms.
 void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) {
   directobject::dict_set(d, "Length",
@@ -169,6 +217,70 @@ void reset_stream_dict(Dictionary& d, size_t length, const std::string& filter) 
   directobject::dict_set(d, "Filter",
                          filter.empty() ? Directobject{Null{}} : Directobject{Name{filter}});
   directobject::dict_set(d, "DecodeParms", Directobject{Null{}});
+}
+
+// One filter whose output may hold at most max_size bytes.
+std::string decode_one(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
+                       const std::string& filter, const Dictionary& params, bool report,
+                       std::size_t max_size) {
+  bool over = false;
+  if (filter == "FlateDecode") {
+    return decode_flate(in, stream_ctxt, param_ctxt, params, report, max_size);
+  }
+  if (filter == "RunLengthDecode") {
+    std::optional<std::string> out = runlength::decode(in, max_size, &over);
+    return limited(std::move(out), over, max_size, "Error in RunLength stream", stream_ctxt);
+  }
+  if (filter == "ASCIIHexDecode") {
+    return limited(asciihex::decode(in), false, max_size, "Error in ASCIIHex stream", stream_ctxt);
+  }
+  if (filter == "ASCII85Decode") {
+    return limited(ascii85::decode(in), false, max_size, "Error in ASCII85 stream", stream_ctxt);
+  }
+  if (filter == "LZWDecode") {
+    std::optional<std::string> out = lzw::decode(in, max_size, &over);
+    return limited(std::move(out), over, max_size, "Error in LZW stream", stream_ctxt);
+  }
+  const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
+  if (is_not_implemented(filter)) {
+    throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
+  }
+  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
+}
+
+// How much one more filter output may hold: the limit of one stream, and what the budget leaves
+// beside the output of the filter before it (`transient`), which is held until it is replaced.
+std::size_t room_for(const Pdfstream& s, std::size_t transient) {
+  const std::shared_ptr<DecodeBudget>& b = PdfstreamAccess::get_budget(s);
+  return b ? std::min(zlib::kMaxDecodedSize, budget::room(*b, transient)) : zlib::kMaxDecodedSize;
+}
+
+// The filters applied in order to the stored bytes.
+std::string decode_filters(const Pdfstream& s, const std::vector<std::string>& filters,
+                           const std::vector<Dictionary>& params, const Ctxt& ctxt, bool report) {
+  if (filters.empty()) {
+    if (s.encoded().size() > room_for(s, 0)) {
+      budget::exceeded(ctxt);
+    }
+    return std::string(s.encoded());
+  }
+  const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
+  std::string bytes =
+      decode_one(s.encoded(), ctxt, param_ctxt, filters[0], params[0], report, room_for(s, 0));
+  for (size_t i = 1; i < filters.size(); ++i) {
+    bytes = decode_one(bytes, ctxt, param_ctxt, filters[i], params[i], report,
+                       room_for(s, bytes.size()));
+  }
+  return bytes;
+}
+
+std::string redecode(const Pdfstream& s) {
+  // The same bytes and filters decoded once without failure, so this run succeeds too; its
+  // warnings were written then.
+  const std::vector<std::string> filters = read_filters(s.dictionary(), errors::ctxt_none);
+  const std::vector<Dictionary> params =
+      read_params(s.dictionary(), errors::ctxt_none, filters.size());
+  return decode_filters(s, filters, params, errors::ctxt_none, false);
 }
 
 }  // namespace
@@ -188,7 +300,13 @@ bool has_budget(const Pdfstream& s) {
 
 Pdfstream set_dict(const Pdfstream& s, Dictionary dictionary) {
   Pdfstream out = s;
+  const bool same_filters =
+      dict_find(dictionary, "Filter") == dict_find(s.dictionary(), "Filter") &&
+      dict_find(dictionary, "DecodeParms") == dict_find(s.dictionary(), "DecodeParms");
   PdfstreamAccess::set_dict(out, std::move(dictionary));
+  if (!same_filters) {
+    PdfstreamAccess::keep_content(s, out);
+  }
   return out;
 }
 
@@ -206,57 +324,14 @@ Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& 
   Pdfstream out = s;
   PdfstreamAccess::set_dict(out, std::move(d));
   PdfstreamAccess::set_encoded(out, std::move(plain));
+  PdfstreamAccess::keep_content(s, out);
   return out;
 }
 
-namespace {
-
-// One filter whose output may hold at most max_size bytes.
-std::string decode_filter_limited(std::string_view in, const Ctxt& stream_ctxt,
-                                  const Ctxt& param_ctxt, const std::string& filter,
-                                  const Dictionary& params, std::size_t max_size) {
-  const Ctxt filter_ctxt = errors::ctxt_append_name(stream_ctxt, "Filter");
-  bool over = false;
-  if (filter == "FlateDecode") {
-    return decode_flate(in, stream_ctxt, param_ctxt, params, max_size);
-  }
-  if (filter == "RunLengthDecode") {
-    std::optional<std::string> out = runlength::decode(in, max_size, &over);
-    return limited(std::move(out), over, max_size, "Error in RunLength stream", stream_ctxt);
-  }
-  if (filter == "ASCIIHexDecode") {
-    return limited(asciihex::decode(in), false, max_size, "Error in ASCIIHex stream", stream_ctxt);
-  }
-  if (filter == "ASCII85Decode") {
-    return limited(ascii85::decode(in), false, max_size, "Error in ASCII85 stream", stream_ctxt);
-  }
-  if (filter == "LZWDecode") {
-    std::optional<std::string> out = lzw::decode(in, max_size, &over);
-    return limited(std::move(out), over, max_size, "Error in LZW stream", stream_ctxt);
-  }
-  if (is_not_implemented(filter)) {
-    throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
-  }
-  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
-}
-
-}  // namespace
-
 std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,
                           const std::string& filter, const Dictionary& params) {
-  return decode_filter_limited(in, stream_ctxt, param_ctxt, filter, params, zlib::kMaxDecodedSize);
+  return decode_one(in, stream_ctxt, param_ctxt, filter, params, true, zlib::kMaxDecodedSize);
 }
-
-namespace {
-
-// How much one more filter output may hold: the limit of one stream, and what the budget leaves
-// beside the output of the filter before it (`transient`), which is held until it is replaced.
-std::size_t room_for(const Pdfstream& s, std::size_t transient) {
-  const std::shared_ptr<DecodeBudget>& b = PdfstreamAccess::get_budget(s);
-  return b ? std::min(zlib::kMaxDecodedSize, budget::room(*b, transient)) : zlib::kMaxDecodedSize;
-}
-
-}  // namespace
 
 std::string encode_filter(std::string_view in, const Ctxt& ctxt, const std::string& filter) {
   if (filter.empty()) {
@@ -289,22 +364,49 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
   }
   const std::vector<std::string> filters = read_filters(s.dictionary(), ctxt);
   const std::vector<Dictionary> params = read_params(s.dictionary(), ctxt, filters.size());
-  const Ctxt param_ctxt = errors::ctxt_append_name(ctxt, "DecodeParms");
   const auto run = [&] {
+    PdfstreamAccess::set_decoded(s, decode_filters(s, filters, params, ctxt, true));
+    return true;
+  };
+  if (!relax) {
+    return run();
+  }
+  return errors::catch_([] { return false; }, run);
+}
+
+namespace {
+
+// f(decoded content) for a decoded record; dropped bytes are made again for this call only, so
+// that a pass over every stream does not bring them all back into memory.
+template <typename F>
+auto with_decoded(const Pdfstream& s, F&& f) {
+  if (PdfstreamAccess::is_dropped(s)) {
+    const std::string content = redecode(s);
+    return f(std::string_view(content));
+  }
+  return f(s.decoded());
+}
+
+}  // namespace
+
+bool check_decoding(Pdfstream& s, const Ctxt& ctxt, bool relax) {
+  if (s.is_decoded()) {
+    drop_decoded(s);
+    return true;
+  }
+  const std::vector<std::string> filters = read_filters(s.dictionary(), ctxt);
+  const std::vector<Dictionary> params = read_params(s.dictionary(), ctxt, filters.size());
+  const auto run = [&] {
+    size_t size = 0;
     if (filters.empty()) {
-      if (s.encoded().size() > room_for(s, 0)) {
-        budget::exceeded(ctxt);
-      }
-      PdfstreamAccess::set_decoded(s, std::string(s.encoded()));
-      return true;
+      size = s.encoded().size();
+    } else if (filters.size() == 1 && filters[0] == "FlateDecode") {
+      size =
+          flate_size(s.encoded(), ctxt, errors::ctxt_append_name(ctxt, "DecodeParms"), params[0]);
+    } else {
+      size = decode_filters(s, filters, params, ctxt, true).size();
     }
-    std::string bytes =
-        decode_filter_limited(s.encoded(), ctxt, param_ctxt, filters[0], params[0], room_for(s, 0));
-    for (size_t i = 1; i < filters.size(); ++i) {
-      bytes = decode_filter_limited(bytes, ctxt, param_ctxt, filters[i], params[i],
-                                    room_for(s, bytes.size()));
-    }
-    PdfstreamAccess::set_decoded(s, std::move(bytes));
+    PdfstreamAccess::set_decoded_size(s, size);
     return true;
   };
   if (!relax) {
@@ -321,6 +423,14 @@ std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt) {
   return s.decoded();
 }
 
+void drop_decoded(Pdfstream& s) {
+  PdfstreamAccess::drop(s);
+}
+
+bool holds_decoded(const Pdfstream& s) {
+  return PdfstreamAccess::holds(s);
+}
+
 Pdfstream make_contents(std::string content, const Ctxt& ctxt, const std::string& filter) {
   std::string encoded = encode_filter(content, ctxt, filter);
   Dictionary d;
@@ -335,9 +445,11 @@ std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
   if (!decode(s, ctxt, relax)) {
     return {s, false};
   }
-  std::string encoded = encode_filter(s.decoded(), ctxt, filter);
+  std::string encoded = with_decoded(
+      s, [&](std::string_view content) { return encode_filter(content, ctxt, filter); });
   Dictionary d = s.dictionary();
   reset_stream_dict(d, encoded.size(), filter);
+  // Dropped bytes stay dropped: decoding the new bytes gives the same content back.
   Pdfstream out = s;
   PdfstreamAccess::set_dict(out, std::move(d));
   PdfstreamAccess::set_encoded(out, std::move(encoded));
@@ -347,15 +459,19 @@ std::pair<Pdfstream, bool> reencode(Pdfstream& s, const Ctxt& ctxt, bool relax,
 std::string to_string_hl(const Pdfstream& s, const Selector& selector) {
   std::string buf;
   directobject::dict_to_string_impl(selector, "", buf, s.dictionary());
-  const std::string_view content = s.is_decoded() ? s.decoded() : s.encoded();
+  const size_t size = s.is_decoded() ? s.decoded_size() : s.encoded().size();
   buf += "\nstream <";
   buf += s.is_decoded() ? "decoded" : "encoded";
-  buf += " stream of length " + std::to_string(content.size()) + ">";
+  buf += " stream of length " + std::to_string(size) + ">";
   const bool within_limit =
-      !global.stream_limit || static_cast<int64_t>(content.size()) <= *global.stream_limit;
+      !global.stream_limit || static_cast<int64_t>(size) <= *global.stream_limit;
   if (global.expand_streams && within_limit) {
     buf += '\n';
-    buf += content;
+    if (s.is_decoded()) {
+      with_decoded(s, [&buf](std::string_view content) { buf += content; });
+    } else {
+      buf += s.encoded();
+    }
     buf += "\nendstream\n";
   }
   return buf;
@@ -379,5 +495,15 @@ std::string to_pdf(const Pdfstream& s) {
 }
 
 }  // namespace pdfstream
+
+std::string_view Pdfstream::decoded() const {
+  if (decoded_ == nullptr) {
+    if (!is_decoded()) {
+      return "";
+    }
+    decoded_ = PdfstreamAccess::hold(*this, pdfstream::redecode(*this));
+  }
+  return *decoded_;
+}
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 // cached once), the filter table, and the decoding and re-encoding pipeline.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ class DecodeBudget;
 
 // A value: copies share the stored bytes. `decode` fills the decoded content of the record it is
 // given, once; copies made later start with what the source holds at that time.
+//
+// Decoded bytes that no later step reads may be dropped (pdfstream::drop_decoded): the record
+// still counts as decoded, with the same length, and the bytes are made again from the stored
+// ones, silently, when something asks for them.
 class Pdfstream {
  public:
   Pdfstream() = default;
@@ -30,10 +35,13 @@ class Pdfstream {
 
   std::string_view encoded() const { return encoded_; }
 
-  bool is_decoded() const { return decoded_ != nullptr; }
+  bool is_decoded() const { return decoded_size_ >= 0; }
 
-  // Empty when not decoded.
-  std::string_view decoded() const { return decoded_ ? std::string_view(*decoded_) : ""; }
+  // Length of the decoded content, 0 when not decoded.
+  size_t decoded_size() const { return decoded_size_ < 0 ? 0 : static_cast<size_t>(decoded_size_); }
+
+  // Empty when not decoded. Dropped bytes are decoded again and kept.
+  std::string_view decoded() const;
 
   friend bool operator==(const Pdfstream& a, const Pdfstream& b);
 
@@ -42,7 +50,10 @@ class Pdfstream {
   Dictionary dictionary_;
   std::string_view encoded_;
   std::shared_ptr<const void> encoded_owner_;
-  std::shared_ptr<const std::string> decoded_;
+  // Null when not decoded or dropped; filled again on request.
+  mutable std::shared_ptr<const std::string> decoded_;
+  // -1 until a decoding succeeds.
+  int64_t decoded_size_ = -1;
   // The document's count of decoded bytes held at once; none for a record outside a document.
   std::shared_ptr<DecodeBudget> budget_;
 };
@@ -81,6 +92,17 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
 
 // The decoded content, decoding strictly first when needed.
 std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt);
+
+// decode followed by drop_decoded, without holding the whole content where it can be avoided
+// (a Flate stream without predictor is inflated through a small window): the same answer,
+// errors and warnings, and the record ends as decode leaves it, without its bytes.
+bool check_decoding(Pdfstream& s, const Ctxt& ctxt, bool relax);
+
+// Lets go of the decoded bytes of a decoded record (freed once no copy shares them); the record
+// stays decoded, and its bytes are made again on request.
+void drop_decoded(Pdfstream& s);
+// Whether the decoded bytes are held in memory now.
+bool holds_decoded(const Pdfstream& s);
 
 // One filter applied to bytes, as the pipeline does (exposed for inline data and tests).
 std::string decode_filter(std::string_view in, const Ctxt& stream_ctxt, const Ctxt& param_ctxt,

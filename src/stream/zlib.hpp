@@ -22,9 +22,15 @@ inline constexpr std::size_t kMaxDecodedSize = static_cast<std::size_t>(BoundedI
 std::optional<std::string> decode(std::string_view in, std::size_t max_size = kMaxDecodedSize,
                                   bool* over_limit = nullptr);
 
+// The length that decode answers, or std::nullopt exactly where decode fails (with the same debug
+// lines), found without keeping the output: it is inflated through a small window.
+std::optional<std::size_t> decoded_size(std::string_view in,
+                                        std::size_t max_size = kMaxDecodedSize);
+
 // Header 0x78 0x9C, raw DEFLATE at level 6, Adler-32 most significant byte first.
 std::string encode(std::string_view in);
 
-uint32_t adler32(std::string_view in);
+// The Adler-32 sum of in; start is the sum of the bytes before it, to compute one in pieces.
+uint32_t adler32(std::string_view in, uint32_t start = 1);
 
 }  // namespace morvane::zlib

@@ -8,21 +8,14 @@ namespace morvane {
 
 namespace {
 
-[[noreturn]] void overflow() {
-  throw IntegerError("integer overflow");
-}
-
 constexpr bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
-BoundedInt BoundedInt::of_int64(int64_t n) {
-  if (n < kMin || n > kMax) {
-    overflow();
-  }
-  return BoundedInt(n);
+void BoundedInt::overflow() {
+  throw IntegerError("integer overflow");
 }
 
 BoundedInt operator/(BoundedInt a, BoundedInt b) {
@@ -34,7 +27,7 @@ BoundedInt operator/(BoundedInt a, BoundedInt b) {
 
 BoundedInt operator<<(BoundedInt a, int n) {
   if (n < 0) {
-    overflow();
+    BoundedInt::overflow();
   }
   for (int i = 0; i < n; ++i) {
     a = BoundedInt::of_int64(a.v_ * 2);
@@ -63,7 +56,7 @@ BoundedInt BoundedInt::int_of_string(std::string_view text) {
     }
     acc = acc * 10 + (text[i] - '0');
     if (acc > kAbs) {
-      overflow();
+      BoundedInt::overflow();
     }
   }
   return of_int64(sign * acc);

@@ -19,7 +19,12 @@ class BoundedInt {
   constexpr BoundedInt() = default;
 
   // Throws IntegerError "integer overflow" when n is out of range.
-  static BoundedInt of_int64(int64_t n);
+  static BoundedInt of_int64(int64_t n) {
+    if (n < kMin || n > kMax) {
+      overflow();
+    }
+    return BoundedInt(n);
+  }
 
   static BoundedInt of_int(int n) { return BoundedInt(n); }
 
@@ -56,6 +61,8 @@ class BoundedInt {
 
  private:
   constexpr explicit BoundedInt(int64_t v) : v_(v) {}
+
+  [[noreturn]] static void overflow();
 
   int64_t v_ = 0;
 };

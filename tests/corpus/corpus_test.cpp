@@ -363,20 +363,23 @@ InProcess read_in_process(const CorpusFile& f) {
   p.listing = xref::to_string(r.table);
   FetchContext fc =
       fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals, r.document);
-  for (const auto& [key, entries] : r.table.map) {
-    if (!key.is_object() || entries.empty() ||
-        !std::holds_alternative<InUse>(entries.front().kind)) {
-      continue;
-    }
-    try {
-      const Indirectobject o = fetch::fetchobject(key, entries.front().offset, fc);
-      if (const Pdfstream* s = o.stream(); s != nullptr && all_filters_supported(s->dictionary())) {
-        p.streams.push_back(key);
-      }
-    } catch (const Error& e) {
-      p.failures.push_back(key::to_string(key) + ": " + e.render());
-    }
-  }
+  xref::iter(
+      [&](const Key& key, std::span<const XrefEntry> entries) {
+        if (!key.is_object() || entries.empty() ||
+            !std::holds_alternative<InUse>(entries.front().kind)) {
+          return;
+        }
+        try {
+          const Indirectobject o = fetch::fetchobject(key, entries.front().offset, fc);
+          if (const Pdfstream* s = o.stream();
+              s != nullptr && all_filters_supported(s->dictionary())) {
+            p.streams.push_back(key);
+          }
+        } catch (const Error& e) {
+          p.failures.push_back(key::to_string(key) + ": " + e.render());
+        }
+      },
+      r.table);
   return p;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +58,48 @@ TEST(Xref, LaterDeclarationsAreShadowed) {
   EXPECT_EQ(shadowed, 2);
 }
 
+// The flat table against the plain model of the listing (a map of lists, each later declaration
+// inserted second), over sections declared out of order, repeated keys, and reads between adds.
+TEST(Xref, MatchesTheListModel) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    XrefTable t;
+    std::map<Key, std::vector<XrefEntry>> model;
+    const int sections = 1 + static_cast<int>(random() % 4);
+    for (int s = 0; s < sections; ++s) {
+      const int count = static_cast<int>(random() % 40);
+      const bool ascending = random() % 2 == 0;
+      const int64_t first = random() % 30;
+      for (int i = 0; i < count; ++i) {
+        const int64_t num = ascending ? first + i : static_cast<int64_t>(random() % 30);
+        const Key k = obj(num, static_cast<int64_t>(random() % 2));
+        const XrefEntry e = in_use(static_cast<int64_t>(random() % 1000));
+        xref::add(t, k, e);
+        auto& l = model[k];
+        l.insert(l.empty() ? l.end() : l.begin() + 1, e);
+      }
+      if (random() % 2 == 0) {
+        EXPECT_EQ(xref::mem(t, obj(3)), model.contains(obj(3)));
+      }
+    }
+    std::vector<std::pair<Key, XrefEntry>> expected;
+    for (const auto& [k, l] : model) {
+      EXPECT_EQ(xref::find_list(t, k), l);
+      EXPECT_EQ(xref::find(t, k, "unused"), l.front());
+      for (const XrefEntry& e : l) {
+        expected.emplace_back(k, e);
+      }
+    }
+    std::vector<std::pair<Key, XrefEntry>> listed;
+    xref::iter_all([&listed](const Key& k, const XrefEntry& e) { listed.emplace_back(k, e); }, t);
+    EXPECT_EQ(listed, expected);
+    size_t lists = 0;
+    xref::iter([&lists](const Key&, std::span<const XrefEntry>) { ++lists; }, t);
+    EXPECT_EQ(lists, model.size());
+  }
+}
+
 TEST(Xref, Listing) {
   EXPECT_EQ(xref::to_string(xref::create()),
             "\n0 object(s) in total\n0 free object(s)\n0 compressed object(s)\n"
@@ -73,7 +118,9 @@ TEST(Xref, Listing) {
 }
 
 TEST(Xref, FindUnknownKey) {
-  const XrefTable t;
+  XrefTable t;
+  EXPECT_THROW(xref::add(t, Key::trailer(), in_use(1)), std::logic_error);
+  EXPECT_FALSE(xref::mem(t, Key::trailer()));
   EXPECT_FALSE(xref::mem(t, obj(9)));
   EXPECT_TRUE(xref::find_list(t, obj(9)).empty());
   try {

@@ -366,32 +366,34 @@ TEST(Strictparser, ReadsAQdfFile) {
   EXPECT_EQ(directobject::dict_find(trailer, "Size"), integer(10));
 
   const Ctxt ctxt = errors::make_ctxt_pos(errors::make_pos_file(BoundedInt{}));
-  for (const auto& [k, entries] : sf.declared.map) {
-    const XrefEntry& e = entries.front();
-    if (!std::holds_alternative<InUse>(e.kind)) {
-      continue;
-    }
-    SCOPED_TRACE(key::to_string(k));
-    const auto off = static_cast<size_t>(e.offset.value());
-    const parser::Indirect r =
-        parser::indirectobj(std::string_view(file).substr(off), e.offset,
-                            errors::make_ctxt_pos(errors::make_pos_file(e.offset)));
-    EXPECT_EQ(r.key, k);
-    const Indirectobject& strict = sf.document.objects.at(k);
-    if (const auto* d = std::get_if<Directobject>(&r.value)) {
-      EXPECT_EQ(indirectobject::make_direct(*d), strict);
-      continue;
-    }
-    const auto& start = std::get<parser::StreamStart>(r.value);
-    ASSERT_NE(strict.stream(), nullptr);
-    EXPECT_EQ(start.dictionary, strict.stream()->dictionary());
-    const std::string_view encoded = strict.stream()->encoded();
-    const auto data = static_cast<size_t>(start.data.value());
-    EXPECT_EQ(std::string_view(file).substr(data, encoded.size()), encoded);
-    const BoundedInt after = BoundedInt::of_int64(static_cast<int64_t>(data + encoded.size()));
-    EXPECT_NO_THROW(
-        parser::endstream(std::string_view(file).substr(data + encoded.size()), after, ctxt));
-  }
+  xref::iter(
+      [&](const Key& k, std::span<const XrefEntry> entries) {
+        const XrefEntry& e = entries.front();
+        if (!std::holds_alternative<InUse>(e.kind)) {
+          return;
+        }
+        SCOPED_TRACE(key::to_string(k));
+        const auto off = static_cast<size_t>(e.offset.value());
+        const parser::Indirect r =
+            parser::indirectobj(std::string_view(file).substr(off), e.offset,
+                                errors::make_ctxt_pos(errors::make_pos_file(e.offset)));
+        EXPECT_EQ(r.key, k);
+        const Indirectobject& strict = sf.document.objects.at(k);
+        if (const auto* d = std::get_if<Directobject>(&r.value)) {
+          EXPECT_EQ(indirectobject::make_direct(*d), strict);
+          return;
+        }
+        const auto& start = std::get<parser::StreamStart>(r.value);
+        ASSERT_NE(strict.stream(), nullptr);
+        EXPECT_EQ(start.dictionary, strict.stream()->dictionary());
+        const std::string_view encoded = strict.stream()->encoded();
+        const auto data = static_cast<size_t>(start.data.value());
+        EXPECT_EQ(std::string_view(file).substr(data, encoded.size()), encoded);
+        const BoundedInt after = BoundedInt::of_int64(static_cast<int64_t>(data + encoded.size()));
+        EXPECT_NO_THROW(
+            parser::endstream(std::string_view(file).substr(data + encoded.size()), after, ctxt));
+      },
+      sf.declared);
   EXPECT_EQ(sf.document.objects.at(Key::object(8, 0)).stream()->encoded().size(), 256U);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "params/params.hpp"
+#include "stream/asciihex.hpp"
 #include "stream/zlib.hpp"
 #include "support/objects.hpp"
 
@@ -113,7 +114,90 @@ TEST_F(PdfstreamTest, FilterErrors) {
     SCOPED_TRACE(c.what);
     Pdfstream s = stream(c.d, c.bytes);
     EXPECT_EQ(pdf_error([&] { pdfstream::decode(s, kCtxt, false); }), c.error);
+    Pdfstream checked = stream(c.d, c.bytes);
+    EXPECT_EQ(pdf_error([&] { pdfstream::check_decoding(checked, kCtxt, false); }), c.error);
+    EXPECT_FALSE(checked.is_decoded());
   }
+}
+
+// Checking without keeping: the record ends decoded, with its length, and makes its content
+// again only when asked, without repeating the warnings of the first decoding.
+TEST_F(PdfstreamTest, DroppedContent) {
+  const std::string text = "BT /F1 12 Tf (dropped) Tj ET";
+  const std::string rows =
+      std::string("\x02") + "abcde" + std::string("\x02\x01\x01\x01\x01\x01", 6);
+
+  struct Case {
+    const char* what;
+    Dictionary d;
+    std::string bytes;
+    std::string content;
+    std::string warnings;
+  };
+
+  const Case cases[] = {
+      {"no filter", {}, text, text, ""},
+      {"flate", dict({{"Filter", name("FlateDecode")}}), zlib::encode(text), text, ""},
+      {"flate with a line feed after it", dict({{"Filter", array({name("FlateDecode")})}}),
+       zlib::encode(text) + "\n", text,
+       "Warning : Flate/Zlib stream with appended newline in object 4\n"},
+      {"flate with a predictor",
+       dict({{"Filter", name("FlateDecode")},
+             {"DecodeParms", dict_object({{"Predictor", integer(12)}, {"Columns", integer(5)}})}}),
+       zlib::encode(rows), "abcdebcdef", ""},
+      {"two filters", dict({{"Filter", array({name("ASCIIHexDecode"), name("RunLengthDecode")})}}),
+       "02616263FE7880>", "abcxxx", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pdfstream s = stream(c.d, c.bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(pdfstream::check_decoding(s, kCtxt, true));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warnings);
+    EXPECT_TRUE(s.is_decoded());
+    EXPECT_FALSE(pdfstream::holds_decoded(s));
+    EXPECT_EQ(s.decoded_size(), c.content.size());
+    EXPECT_TRUE(pdfstream::decode(s, kCtxt, false));
+    EXPECT_FALSE(pdfstream::holds_decoded(s));
+
+    ::testing::internal::CaptureStderr();
+    global.expand_streams = true;
+    const std::string shown = pdfstream::to_string(s);
+    global.expand_streams = false;
+    EXPECT_NE(shown.find("stream <decoded stream of length " + std::to_string(c.content.size()) +
+                         ">\n" + c.content + "\nendstream\n"),
+              std::string::npos);
+    EXPECT_FALSE(pdfstream::holds_decoded(s));  // shown, not kept
+    const auto [reencoded, ok] = pdfstream::reencode(s, kCtxt, false, "ASCIIHexDecode");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(reencoded.encoded(), asciihex::encode(c.content));
+    EXPECT_EQ(pdfstream::get_decoded(s, kCtxt), c.content);
+    EXPECT_TRUE(pdfstream::holds_decoded(s));  // asked for: kept again
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    // A copy that no longer decodes the same way takes the content with it.
+    Pdfstream dropped = stream(c.d, c.bytes);
+    pdfstream::check_decoding(dropped, kCtxt, true);
+    const Pdfstream plain = pdfstream::set_dict(dropped, {});
+    EXPECT_EQ(plain.decoded(), c.content);
+  }
+
+  // A failure leaves the record undecoded, as decode does.
+  Pdfstream dct = stream(dict({{"Filter", name("DCTDecode")}}), "jpeg");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(pdfstream::check_decoding(dct, kCtxt, true));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "PDF error : Not implemented decoding of stream filter : DCTDecode in object 4 at "
+            "entry /Filter !\n");
+  EXPECT_FALSE(dct.is_decoded());
+
+  // Dropping what decode kept.
+  Pdfstream kept = stream({}, "abc");
+  EXPECT_TRUE(pdfstream::decode(kept, kCtxt, false));
+  pdfstream::drop_decoded(kept);
+  EXPECT_TRUE(kept.is_decoded());
+  EXPECT_FALSE(pdfstream::holds_decoded(kept));
+  EXPECT_EQ(kept.decoded(), "abc");
 }
 
 TEST_F(PdfstreamTest, RelaxedDecoding) {

@@ -98,6 +98,10 @@ TEST(Zlib, DecodeCases) {
     std::optional<std::string> out;
     EXPECT_EQ(debug_of([&] { out = zlib::decode(c.in); }), c.debug);
     EXPECT_EQ(out, c.out);
+    // The length-only inflation fails exactly where decode does, with the same trace.
+    std::optional<std::size_t> size;
+    EXPECT_EQ(debug_of([&] { size = zlib::decoded_size(c.in); }), c.debug);
+    EXPECT_EQ(size, c.out ? std::optional<std::size_t>(c.out->size()) : std::nullopt);
   }
 }
 
@@ -114,8 +118,14 @@ TEST(Zlib, Adler32) {
     SCOPED_TRACE(n);
     // All 0xFF bytes drive both sums to their largest values between reductions.
     for (const std::string& s : {pseudo_random(n, 7, false), std::string(n, '\xFF')}) {
-      EXPECT_EQ(zlib::adler32(s),
-                ::adler32(1, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(n)));
+      const uint32_t whole =
+          ::adler32(1, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(n));
+      EXPECT_EQ(zlib::adler32(s), whole);
+      // In two pieces, cut anywhere.
+      const std::size_t cut = n / 3;
+      EXPECT_EQ(zlib::adler32(std::string_view(s).substr(cut),
+                              zlib::adler32(std::string_view(s).substr(0, cut))),
+                whole);
     }
   }
 }
@@ -132,6 +142,7 @@ TEST(Zlib, RoundTripsAndLibraryAgreement) {
       const std::string ours = zlib::encode(data);
       EXPECT_EQ(ours.substr(0, 2), "\x78\x9C");
       EXPECT_EQ(zlib::decode(ours), data);
+      EXPECT_EQ(zlib::decoded_size(ours), n);
       EXPECT_EQ(zlib_uncompress(ours, n), data);
       for (const int level : {1, 6, 9}) {
         EXPECT_EQ(zlib::decode(zlib_compress(data, level)), data) << "level " << level;
@@ -160,6 +171,11 @@ TEST(Zlib, OutputLimit) {
   const std::string bomb = zlib_compress(std::string(16u << 20, '\0'), 1);
   EXPECT_LT(bomb.size(), 100000u);
   EXPECT_EQ(zlib::decode(bomb, 1u << 20), std::nullopt);
+  EXPECT_EQ(zlib::decoded_size(z, data.size()), data.size());
+  EXPECT_EQ(zlib::decoded_size(z, data.size() - 1), std::nullopt);
+  EXPECT_EQ(zlib::decoded_size(zlib::encode(""), 0), 0u);
+  EXPECT_EQ(zlib::decoded_size(bomb, 1u << 20), std::nullopt);
+  EXPECT_EQ(zlib::decoded_size(bomb), 16u << 20);
 }
 
 }  // namespace

@@ -13,17 +13,17 @@ void parseobjects(std::string_view input, BoundedInt length, const XrefTable& ta
       fetchcommon::make_context(input, length, table, intervals, document, std::move(input_owner));
   xref::iter_all(
       [&fc](const Key& key, const XrefEntry& e) {
-        const std::string k = key::to_string(key);
+        const auto k = [&key] { return key::to_string(key); };
         if (std::holds_alternative<InUse>(e.kind)) {
-          print::debug("Extracting in-use object " + k);
+          print::debug([&] { return "Extracting in-use object " + k(); });
           fetch::fetchobject(key, e.offset, fc);
         } else if (const Compressed* c = std::get_if<Compressed>(&e.kind)) {
-          print::debug("Extracting compressed object " + k);
+          print::debug([&] { return "Extracting compressed object " + k(); });
           fetchcomp::fetchcompressed(key, c->stream, e.offset, fc);
         } else {
-          print::debug("Free object " + k);
+          print::debug([&] { return "Free object " + k(); });
         }
-        print::debug("Object " + k + " done");
+        print::debug([&] { return "Object " + k() + " done"; });
       },
       table);
 }

@@ -38,7 +38,8 @@ std::pair<BoundedInt, Dictionary> parsexref_table(XrefReader& r, BoundedInt sect
                                                   BoundedInt start) {
   BoundedInt pos = start;
   for (;;) {
-    print::debug("Parsing xref table section" + errors::ctxt_to_string(at_file(pos)));
+    print::debug(
+        [&] { return "Parsing xref table section" + errors::ctxt_to_string(at_file(pos)); });
     Xreflexer trailer_lexer(from(r, pos), pos);
     const bool at_trailer = errors::catch_msg([](const std::string&) { return false; },
                                               [&] {
@@ -83,7 +84,9 @@ void parsexrefstm_subsection(XrefReader& r, const Key& stream_key, std::string_v
     const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_stream(stream_key, cursor));
     try {
       const BoundedInt type = convert::int_of_bytes(data, cursor, w[0], BoundedInt::of_int(1));
-      print::debug("Xref stream entry : type = " + type.to_string() + errors::ctxt_to_string(ctxt));
+      print::debug([&] {
+        return "Xref stream entry : type = " + type.to_string() + errors::ctxt_to_string(ctxt);
+      });
       if (type.value() > 2) {
         throw PDFError("Error in xref stream", ctxt);
       }
@@ -133,16 +136,16 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
   print::debug("Decoding xref stream");
   const std::string_view data = pdfstream::get_decoded(stream, ctxt);
 
-  print::debug("\t/W = " + directobject::to_string(dict_find(d, "W")));
+  print::debug([&] { return "\t/W = " + directobject::to_string(dict_find(d, "W")); });
   const std::vector<BoundedInt> w_values = directobject::get_array_of(
       [](std::string_view m, const Ctxt& c, const Directobject& o) {
         return directobject::get_nonnegative_int(std::nullopt, m, c, o);
       },
       std::nullopt, "Expected array of 3 non-negative ints", errors::ctxt_append_name(ctxt, "W"),
       dict_find(d, "W"), false, 3);
-  print::debug("\t/Size = " + directobject::to_string(dict_find(d, "Size")));
+  print::debug([&] { return "\t/Size = " + directobject::to_string(dict_find(d, "Size")); });
   const BoundedInt size = nonnegative(ctxt, "Size", d, "Expected non-negative integer");
-  print::debug("\t/Index = " + directobject::to_string(dict_find(d, "Index")));
+  print::debug([&] { return "\t/Index = " + directobject::to_string(dict_find(d, "Index")); });
   const Ctxt index_ctxt = errors::ctxt_append_name(ctxt, "Index");
   const std::vector<BoundedInt> index = directobject::get_array_of(
       [](std::string_view m, const Ctxt& c, const Directobject& o) {
@@ -166,6 +169,10 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
     throw PDFError("Xref stream length does not match parameters",
                    errors::ctxt_append_name(ctxt, "W"));
   }
+  if (width.value() > 0) {
+    // Exactly the entries that the decoded data holds.
+    xref::reserve(r.table, static_cast<size_t>(total.value()));
+  }
   BoundedInt cursor;
   for (size_t j = 0; j < index.size(); j += 2) {
     parsexrefstm_subsection(r, read.key, data, cursor, w, width, index[j], index[j + 1]);
@@ -178,7 +185,7 @@ std::pair<BoundedInt, Dictionary> parsexref_stm(XrefReader& r, BoundedInt offset
 
 std::pair<Ctxt, Dictionary> parsexref(XrefReader& r, BoundedInt offset) {
   const Ctxt ctxt = at_file(offset);
-  print::debug("Parsing xref table" + errors::ctxt_to_string(ctxt));
+  print::debug([&] { return "Parsing xref table" + errors::ctxt_to_string(ctxt); });
   if (!r.visited.add(offset)) {
     throw PDFError("Cyclic xref tables detected", ctxt);
   }
@@ -210,7 +217,7 @@ void parsetrailer(XrefReader& r, BoundedInt start, const Ctxt& ctxt, const Dicti
   std::vector<Follow> pending;
   const auto visit = [&](BoundedInt at, const Ctxt& c, const Dictionary& t) {
     r.stats.updates += 1;
-    print::debug("Parsing trailer" + errors::ctxt_to_string(c));
+    print::debug([&] { return "Parsing trailer" + errors::ctxt_to_string(c); });
     pending.push_back({{}, nullptr, at});
     pending.push_back({t, "Prev", at});
     pending.push_back({t, "XRefStm", at});
@@ -230,10 +237,13 @@ void parsetrailer(XrefReader& r, BoundedInt start, const Ctxt& ctxt, const Dicti
     const BoundedInt offset =
         directobject::get_positive_int(std::nullopt, "Expected positive integer",
                                        errors::make_ctxt_name(Key::trailer(), f.entry), v);
-    print::debug(std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
-                 algo::hex(offset.value()) + "]");
+    print::debug([&] {
+      return std::string("Trailer has /") + f.entry + " = " + offset.to_string() + " [0x" +
+             algo::hex(offset.value()) + "]";
+    });
     if (r.finished.mem(offset)) {
-      print::debug("Xref section already read" + errors::ctxt_to_string(at_file(offset)));
+      print::debug(
+          [&] { return "Xref section already read" + errors::ctxt_to_string(at_file(offset)); });
       continue;
     }
     auto [c, t] = parsexref(r, offset);

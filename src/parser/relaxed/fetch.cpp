@@ -43,13 +43,13 @@ Indirectobject read_object(const Key& key, BoundedInt offset, const Ctxt& ctxt, 
 
 }  // namespace
 
-Indirectobject fetchobject(const Key& key, BoundedInt offset, FetchContext& fc) {
+const Indirectobject& fetchobject(const Key& key, BoundedInt offset, FetchContext& fc) {
   const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_file(offset));
   return fetchcommon::traverse_object(key, true, ctxt, fc,
                                       [&] { return read_object(key, offset, ctxt, fc); });
 }
 
-Indirectobject dereference_key(const Key& key, FetchContext& fc) {
+const Indirectobject& dereference_key(const Key& key, FetchContext& fc) {
   const XrefEntry e = xref::find(fc.table, key, "Reference to undeclared object");
   if (std::holds_alternative<Free>(e.kind)) {
     throw PDFError("Reference to free object", errors::make_ctxt_key(key));

@@ -8,10 +8,11 @@ namespace morvane::fetch {
 
 // The object declared at offset for key, checked against the key, its byte range recorded. A
 // stream gets its Length, Filter and DecodeParms resolved and its data read (not decoded).
-Indirectobject fetchobject(const Key& key, BoundedInt offset, FetchContext& fc);
+// The reference is traverse_object's.
+const Indirectobject& fetchobject(const Key& key, BoundedInt offset, FetchContext& fc);
 
 // The object the table declares for key (in use or compressed); a free or undeclared key fails.
-Indirectobject dereference_key(const Key& key, FetchContext& fc);
+const Indirectobject& dereference_key(const Key& key, FetchContext& fc);
 
 // The value with every reference to a direct object replaced by that object (resolved in turn);
 // references to streams stay.

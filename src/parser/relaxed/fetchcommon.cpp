@@ -10,11 +10,13 @@ namespace morvane::fetchcommon {
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner) {
-  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner), 0};
+  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner),
+                      0,        {}};
 }
 
-Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, FetchContext& fc,
-                               const std::function<Indirectobject()>& reader) {
+const Indirectobject& traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt,
+                                      FetchContext& fc,
+                                      const std::function<Indirectobject()>& reader) {
   const auto state = fc.traversal.find(key);
   if (state != fc.traversal.end()) {
     if (state->second == FetchContext::State::InProgress) {
@@ -26,7 +28,7 @@ Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, F
     throw PDFError("Objects refer to one another too deeply", ctxt);
   }
   fc.traversal[key] = FetchContext::State::InProgress;
-  print::debug("Begin object " + key::to_string(key));
+  print::debug([&] { return "Begin object " + key::to_string(key); });
   ++fc.depth;
   Indirectobject o = [&] {
     try {
@@ -41,12 +43,19 @@ Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, F
   if (decrypt && crypto != nullptr && !is_exception(key, o, crypto)) {
     o = indirectobject::decrypt(*crypto, key, o);
   }
-  // The caller's copy decodes against the document's limit too.
-  o = document::with_budget(fc.document, std::move(o));
-  document::add(fc.document, key, o);
+  // Stored without a copy: a whole read goes through here for every object. A stray copy (for
+  // a key already held) decodes against the document's limit too.
+  const Indirectobject* stored = nullptr;
+  if (document::mem_obj(fc.document, key)) {
+    document::add(fc.document, key, o);
+    stored = &fc.strays.emplace_back(document::with_budget(fc.document, std::move(o)));
+  } else {
+    document::add(fc.document, key, std::move(o));
+    stored = &document::find_obj(fc.document, key);
+  }
   fc.traversal[key] = FetchContext::State::Done;
-  print::debug("End object " + key::to_string(key));
-  return o;
+  print::debug([&] { return "End object " + key::to_string(key); });
+  return *stored;
 }
 
 bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* crypto) {

@@ -3,6 +3,7 @@
 // and the reading of stream data with its closing keywords.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,9 @@ struct FetchContext {
   std::shared_ptr<const void> input_owner;
   // Fetches under way inside one another (a Length that refers to an object that is read at once).
   int depth = 0;
+  // Objects read for a key the document holds already (it keeps its own): they live here so that
+  // the reference answered for them stays valid.
+  std::deque<Indirectobject> strays;
 };
 
 namespace fetchcommon {
@@ -48,9 +52,11 @@ FetchContext make_context(std::string_view input, BoundedInt length, const XrefT
 
 // Returns the stored object of a key already done; fails with "Circular definition detected"
 // (ctxt) for a key in progress; otherwise runs the reader, decrypts the result when asked (and
-// not exempt), stores it in the document and returns it.
-Indirectobject traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt, FetchContext& fc,
-                               const std::function<Indirectobject()>& reader);
+// not exempt), stores it in the document and returns it. The reference stays valid while the
+// document and the context live (a later document::set may change the object it shows).
+const Indirectobject& traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt,
+                                      FetchContext& fc,
+                                      const std::function<Indirectobject()>& reader);
 
 // Cross-reference streams are never encrypted, nor metadata when the handler says so.
 bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* crypto);

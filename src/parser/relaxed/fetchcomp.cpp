@@ -9,13 +9,13 @@
 
 namespace morvane::fetchcomp {
 
-Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index,
-                               FetchContext& fc) {
+const Indirectobject& fetchcompressed(const Key& key, BoundedInt stream, BoundedInt index,
+                                      FetchContext& fc) {
   const Key stream_key = key::make_0(stream);
   const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_objstm(stream_key, index));
   // The object stream was decrypted as a whole when it was fetched.
   return fetchcommon::traverse_object(key, false, ctxt, fc, [&] {
-    const ParsedObjstm& content = fetchobjstm(stream_key, fc);
+    ParsedObjstm& content = fetchobjstm(stream_key, fc);
     const auto it = content.find(key);
     if (it == content.end()) {
       throw PDFError("Object not found in object stream", ctxt);
@@ -23,11 +23,14 @@ Indirectobject fetchcompressed(const Key& key, BoundedInt stream, BoundedInt ind
     if (it->second.second != index.value()) {
       throw PDFError("Compressed object index does not match object stream", ctxt);
     }
-    return indirectobject::make_direct(it->second.first);
+    // traverse_object runs this once per key at most, so the value can leave the cache.
+    Indirectobject o = indirectobject::make_direct(std::move(it->second.first));
+    content.erase(it);
+    return o;
   });
 }
 
-const ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
+ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   if (const auto it = fc.objstm_cache.find(key); it != fc.objstm_cache.end()) {
     return it->second;
   }
@@ -58,7 +61,7 @@ const ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
 
 ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, BoundedInt first,
                          Document& document) {
-  print::debug("Parse object stream " + key::to_string(key));
+  print::debug([&] { return "Parse object stream " + key::to_string(key); });
   const Ctxt ctxt = errors::make_ctxt_key(key);
   const auto length = static_cast<int64_t>(bytes.size());
   if (first.value() >= length) {
@@ -104,11 +107,13 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
     }
     const std::string_view text = bytes.substr(static_cast<size_t>(start.value()),
                                                static_cast<size_t>((end - start).value()));
-    print::debug("In " + key::to_string(key) + " : parsing object " + key::to_string(kj));
-    print::debug("Content of object " + key::to_string(kj) + " : " + std::string(text));
+    print::debug(
+        [&] { return "In " + key::to_string(key) + " : parsing object " + key::to_string(kj); });
+    print::debug(
+        [&] { return "Content of object " + key::to_string(kj) + " : " + std::string(text); });
     content.emplace(kj, std::pair{parser::one_object(text, start, cj), static_cast<int64_t>(j)});
   }
-  print::debug("Parsed object stream " + key::to_string(key));
+  print::debug([&] { return "Parsed object stream " + key::to_string(key); });
   document::add_objstm(document, key);
   return content;
 }
