@@ -33,7 +33,8 @@ int reserve_line(WINDOW* /*line*/, int /*columns*/) {
   return OK;
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// The signals that end a terminal program from the keyboard, by request or with its terminal.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
 // The terminal handed to curses, and everything changed for it, given back in the destructor:
 // the signal handlers, standard error (held aside, since any line written to the terminal would
@@ -50,15 +51,20 @@ class Session {
     // No SA_RESTART: the signal interrupts the wait for a key.
     action.sa_flags = 0;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
-      sigaction(kSignals[i], &action, &saved_actions_[i]);
+      sigaction(kSignals[i], nullptr, &saved_actions_[i]);
+      // A signal ignored by whoever started the program (nohup, a background job) stays so.
+      if (saved_actions_[i].sa_handler != SIG_IGN) {
+        sigaction(kSignals[i], &action, nullptr);
+      }
     }
     ripoffline(1, reserve_line);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       restore_signals();
       const char* term = std::getenv("TERM");
-      throw UnexpectedError(std::string("Error opening terminal: ") +
-                            (term != nullptr ? term : "unknown"));
+      // An unknown terminal type, or a terminal without a row left for the browser.
+      throw UnexpectedError(std::string("Cannot start the screen on terminal ") +
+                            (term != nullptr ? term : "(unknown)"));
     }
     hold_stderr();
   }
@@ -164,6 +170,11 @@ void resized(Mainwindow& m) {
     }
   }
   wattroff(m.screen, A_REVERSE);
+  // A terminal of one row leaves the screen none below the reserved line, and curses cannot
+  // refresh a screen of no rows: the browser waits for a size it can draw in.
+  if (h <= 0 || w <= 0) {
+    return;
+  }
   uiutils::check(wrefresh(m.screen) == OK);
   draw(m);
 }
@@ -205,6 +216,8 @@ void loop(Mainwindow& m) {
     }
     const int n = static_cast<int>(m.widgets.size());
     if (key == KEY_RESIZE) {
+      // Repaint the whole terminal: whatever a smaller size left in the reserved line goes too.
+      clearok(curscr, TRUE);
       resized(m);
     } else if (key == 's') {
       m.widgets = algo::array_insert(std::move(m.widgets), m.active, widget::clone(get_active(m)));

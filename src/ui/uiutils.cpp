@@ -52,7 +52,9 @@ Window subwindow(WINDOW* parent, int h, int w, int y, int x) {
       x + w > getmaxx(parent)) {
     return {};
   }
-  return Window(derwin(parent, h, w, y, x));
+  // A window of its own over that part of the parent rather than one derived from it: curses
+  // corrupts derived windows when the screen shrinks to no row below a reserved line.
+  return Window(newwin(h, w, getbegy(parent) + y, getbegx(parent) + x));
 }
 
 std::string inlinestr(std::string_view text, int w) {

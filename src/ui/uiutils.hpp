@@ -63,8 +63,9 @@ void check(bool ok, std::source_location loc = std::source_location::current());
 // A placeholder window of the screen's size, replaced by the first resize.
 Window newemptywin();
 
-// A sub-window of parent with h rows and w columns at (y, x) of the parent, or no window when
-// it would be empty or would not fit (a terminal too small for the layout).
+// A window of h rows and w columns over the parent at (y, x) of the parent, or no window when
+// it would be empty or would not fit (a terminal too small for the layout). It is drawn and
+// refreshed on its own; the parent is refreshed only before its windows are drawn again.
 Window subwindow(WINDOW* parent, int h, int w, int y, int x);
 
 // The text itself when it fits in w bytes; else w dots when w <= 3; else "..." and the last

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -64,8 +65,8 @@ class Browser {
       dir_.write(file, content);
     }
     const std::string command =
-        "sh -c 'trap true INT TERM; stty -a > before.txt; ASAN_OPTIONS=log_path=" + dir_.path() +
-        "/sanitizer " + MORVANE_BIN + " ui " + file_argument +
+        "sh -c 'trap true INT TERM QUIT; stty -a > before.txt; ASAN_OPTIONS=log_path=" +
+        dir_.path() + "/sanitizer " + MORVANE_BIN + " ui " + file_argument +
         "; echo $? > status.tmp; stty -a > after.txt; mv status.tmp status.txt; exec sleep 600'";
     tmux_ = std::make_unique<Tmux>(name, dir_.path(), columns, rows, command);
   }
@@ -190,21 +191,20 @@ TEST(Mainwindow, ObjectsTrailerStatisticsHelpAndQuit) {
   EXPECT_EQ(row(b.type({"BSpace"}, row_is(23, ":1")), 23), ":1");
   EXPECT_EQ(row(b.type({"BSpace"}, row_is(23, "")), 23), "");
 
-  const std::string object5 =
-      page("<object 5>", {"<<", "    /Type /Font", "    /Subtype /Type1", "    /BaseFont /Helvetica",
-                          ">>"});
+  const std::string object5 = page("<object 5>", {"<<", "    /Type /Font", "    /Subtype /Type1",
+                                                  "    /BaseFont /Helvetica", ">>"});
   EXPECT_EQ(b.type({"5", "o"}, [&](const std::string& s) { return s == object5; }), object5);
 
-  const std::string trailer = page("<trailer>", {"<<", "    /Size 8", "    /Root 1 0 R",
-                                                 "    /Info 6 0 R", "    /ID [(first) (second)]",
-                                                 ">>", ""});
+  const std::string trailer =
+      page("<trailer>", {"<<", "    /Size 8", "    /Root 1 0 R", "    /Info 6 0 R",
+                         "    /ID [(first) (second)]", ">>", ""});
   EXPECT_EQ(b.type({"t"}, [&](const std::string& s) { return s == trailer; }), trailer);
 
   const std::string statistics =
       page("<statistics>", {"Version : 1.4", "Incremental updates : 0",
                             "Neither updates nor object streams nor free objects nor encryption",
-                            "/Producer : (morvane tests)",
-                            "/CreationDate : (D:20240101000000Z)", "/ID : (first)", ""});
+                            "/Producer : (morvane tests)", "/CreationDate : (D:20240101000000Z)",
+                            "/ID : (first)", ""});
   EXPECT_EQ(b.type({"i"}, [&](const std::string& s) { return s == statistics; }), statistics);
 
   // The notice over the statistics, and back; arrows do nothing meanwhile.
@@ -225,7 +225,8 @@ TEST(Mainwindow, HexViewsPagesAndStreams) {
   b.tmux().wait_for(row_is(23, "File loaded!"));
 
   std::string s = b.type({"f"}, row_is(22, "<file>"));
-  EXPECT_EQ(row(s, 2), "00000000  25 50 44 46 2D 31 2E 34 0A 31 20 30 20 6F 62 6A 0A   %PDF-1.4.1 0 obj.");
+  EXPECT_EQ(row(s, 2),
+            "00000000  25 50 44 46 2D 31 2E 34 0A 31 20 30 20 6F 62 6A 0A   %PDF-1.4.1 0 obj.");
   EXPECT_EQ(row(s, 3).substr(0, 8), "00000011");
   // A page is 19 rows of 17 bytes.
   EXPECT_EQ(row(b.type({"NPage"}, has("00000143  ")), 2).substr(0, 8), "00000143");
@@ -238,7 +239,8 @@ TEST(Mainwindow, HexViewsPagesAndStreams) {
   EXPECT_EQ(row(b.type({"1", "7", "g"}, has("00000011  ")), 2).substr(0, 8), "00000011");
 
   s = b.type({"4", "o", "d"}, row_is(22, "<stream of object 4>"));
-  EXPECT_EQ(row(s, 2), "00000000  42 54 20 2F 46 31 20 31 32 20 54 66 20 32 30 20 37   BT /F1 12 Tf 20 7");
+  EXPECT_EQ(row(s, 2),
+            "00000000  42 54 20 2F 46 31 20 31 32 20 54 66 20 32 30 20 37   BT /F1 12 Tf 20 7");
   EXPECT_EQ(row(s, 23), "");
   EXPECT_EQ(row(b.type({"d"}, has("cannot decode stream")), 23),
             "PDF error : No object currently selected, cannot decode stream !");
@@ -297,18 +299,23 @@ TEST(Mainwindow, SplitMoveBetweenWidgetsAndResize) {
 
   // The widget cloned stays active: the rightmost. Left moves to the middle one.
   b.tmux().keys({"Left", "1", "o", "Left", "3", "o", "Left", "5", "o"});
-  s = b.tmux().wait_for(row_is(22, "<object 3>                x<object 1>                x<object 5>"));
+  s = b.tmux().wait_for(
+      row_is(22, "<object 3>                x<object 1>                x<object 5>"));
   EXPECT_EQ(row(s, 22), "<object 3>                x<object 1>                x<object 5>");
   // Right on the last wraps to the first.
   b.tmux().keys({"Right", "t"});
-  s = b.tmux().wait_for(row_is(22, "<trailer>                 x<object 1>                x<object 5>"));
+  s = b.tmux().wait_for(
+      row_is(22, "<trailer>                 x<object 1>                x<object 5>"));
   EXPECT_EQ(row(s, 22), "<trailer>                 x<object 1>                x<object 5>");
 
   // The layout follows the terminal.
   b.tmux().resize(100, 30);
-  s = b.tmux().wait_for(row_is(28, "<trailer>                        x<object 1>                       x<object 5>"));
-  EXPECT_EQ(row(s, 1), "browse.pdf                       xbrowse.pdf                       xbrowse.pdf");
-  EXPECT_EQ(row(s, 28), "<trailer>                        x<object 1>                       x<object 5>");
+  s = b.tmux().wait_for(
+      row_is(28, "<trailer>                        x<object 1>                       x<object 5>"));
+  EXPECT_EQ(row(s, 1),
+            "browse.pdf                       xbrowse.pdf                       xbrowse.pdf");
+  EXPECT_EQ(row(s, 28),
+            "<trailer>                        x<object 1>                       x<object 5>");
   EXPECT_EQ(row(s, 27), "~                                x~                                x~");
 
   // q closes the active widget; the others share the width.
@@ -334,8 +341,10 @@ TEST(Mainwindow, FilesTheFullParseRejects) {
         {{"2", "o"}, {3, "    /Type /Pages"}},
         {{"4", "o"}, {23, "PDF error : Object is free in object 4 !"}},
         {{"2", "r"}, {23, "PDF error : Could not load document !"}},
-        {{"5", "o", "d"}, {2, "00000000  72 61 77 20 73 74 72 65 61 6D 20 64 61 74 61         raw stream data"}},
-        {{"f"}, {2, "00000000  25 50 44 46 2D 31 2E 34 0A 31 20 30 20 6F 62 6A 0A   %PDF-1.4.1 0 obj."}}}},
+        {{"5", "o", "d"},
+         {2, "00000000  72 61 77 20 73 74 72 65 61 6D 20 64 61 74 61         raw stream data"}},
+        {{"f"},
+         {2, "00000000  25 50 44 46 2D 31 2E 34 0A 31 20 30 20 6F 62 6A 0A   %PDF-1.4.1 0 obj."}}}},
       {"empty",
        "",
        {{{"f"}, {2, "~"}},
@@ -344,13 +353,16 @@ TEST(Mainwindow, FilesTheFullParseRejects) {
         {{"2", "r"}, {23, "PDF error : Could not load document !"}}}},
       {"not a PDF",
        "Hello, this is plain text.\n",
-       {{{"f"}, {2, "00000000  48 65 6C 6C 6F 2C 20 74 68 69 73 20 69 73 20 70 6C   Hello, this is pl"}},
+       {{{"f"},
+         {2, "00000000  48 65 6C 6C 6F 2C 20 74 68 69 73 20 69 73 20 70 6C   Hello, this is pl"}},
         {{"i"}, {2, "Not a PDF file"}},
         {{"t"}, {22, "<statistics>"}}}},
   };
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Browser b(std::string("fallback-") + (c.bytes.empty() ? "empty" : c.what[0] == 'r' ? "rej" : "text"),
+    Browser b(std::string("fallback-") + (c.bytes.empty()    ? "empty"
+                                          : c.what[0] == 'r' ? "rej"
+                                                             : "text"),
               80, 24, "file.pdf", {{"file.pdf", c.bytes}});
     b.tmux().wait_for(row_is(23, "File loaded!"));
     for (const auto& [keys, expected] : c.steps) {
@@ -367,14 +379,13 @@ TEST(Mainwindow, FileThatCannotBeRead) {
   Browser b("missing", 80, 24, "missing.pdf", {});
   // The terminal is given back first, then the message appears on it.
   const std::string s = b.tmux().wait_for(has("!"));
-  EXPECT_NE(
-      s.find("Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !"),
-      std::string::npos)
+  EXPECT_NE(s.find("Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !"),
+            std::string::npos)
       << s;
   b.expect_clean_end("2\n");
 }
 
-TEST(Mainwindow, InterruptAndTerminate) {
+TEST(Mainwindow, InterruptQuitAndTerminate) {
   SKIP_WITHOUT_TMUX();
   {
     Browser b("sigint", 80, 24, "browse.pdf", kBrowse);
@@ -384,13 +395,19 @@ TEST(Mainwindow, InterruptAndTerminate) {
     b.expect_clean_end("130\n");
   }
   {
+    Browser b("sigquit", 80, 24, "browse.pdf", kBrowse);
+    b.tmux().wait_for(row_is(23, "File loaded!"));
+    b.tmux().keys({"C-\\"});
+    b.expect_clean_end("131\n");
+  }
+  {
     Browser b("sigterm", 80, 24, "browse.pdf", kBrowse);
     b.tmux().wait_for(row_is(23, "File loaded!"));
     b.type({"t"}, row_is(22, "<trailer>"));
     // The browser is the only child of the shell.
     const int shell = b.tmux().pane_pid();
-    const std::string children =
-        read_file("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    const std::string children = read_file("/proc/" + std::to_string(shell) + "/task/" +
+                                           std::to_string(shell) + "/children");
     ASSERT_FALSE(children.empty());
     ::kill(std::stoi(children), SIGTERM);
     b.expect_clean_end("143\n");
@@ -407,10 +424,23 @@ TEST(Mainwindow, TinyAndHugeTerminals) {
     b.tmux().keys({"f", "End", "s", "s", "s", "t", "Left", "3", "o", "d", "NPage", "h", "2", "r",
                    "Enter", "i"});
     b.tmux().wait_for(row_is(3, ""));
-    b.tmux().resize(3, 2);
-    b.tmux().resize(10, 4);
-    b.tmux().keys({"q", "q", "q", "q"});
+    // Down to no row below the reserved line, and back: the layout comes back whole.
+    for (const auto& [columns, rows] : {std::pair{3, 2}, {10, 1}, {1, 1}, {10, 4}}) {
+      b.tmux().resize(columns, rows);
+      b.tmux().wait_for([&](const std::string& screen) {
+        return std::count(screen.begin(), screen.end(), '\n') == rows;
+      });
+    }
+    b.tmux().keys({"s"});
+    const std::string back = b.tmux().wait_for(row_is(1, "..x.x.x.x."));
+    EXPECT_EQ(back, screen_of({"", "..x.x.x.x.", "..x.x.x.x.", ""}));
+    b.tmux().keys({"q", "q", "q", "q", "q"});
     b.expect_clean_end("0\n");
+  }
+  {
+    // No row is left below the reserved one: the browser cannot start, and says so.
+    Browser b("onerow", 10, 1, "browse.pdf", kBrowse);
+    b.expect_clean_end("2\n");
   }
   {
     Browser b("huge", 500, 200, "browse.pdf", kBrowse);
