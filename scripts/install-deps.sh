@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
-          libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf)
+          libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf tmux)
 
 missing=()
 for p in "${packages[@]}"; do
