@@ -18,11 +18,11 @@ namespace morvane::mainwindow {
 
 namespace {
 
-// The signal that asked the browser to end (SIGINT or SIGTERM), 0 while none did. A signal
-// handler can do no more than set a flag that the key loop reads; this flag is the one mutable
-// global besides the parameter record, and the only one a handler may write.
-volatile std::sig_atomic_t pending_signal =
-    0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The signal that asked the browser to end, 0 while none did. A signal handler can do no more
+// than set a flag that the key loop reads; this flag is the one mutable global besides the
+// parameter record, and the only one a handler may write.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t pending_signal = 0;
 
 extern "C" void on_signal(int sig) {
   pending_signal = sig;

@@ -14,6 +14,9 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 constexpr std::array<std::string_view, 30> kHelpLines = {
     "",
     "      HELP",

@@ -195,7 +195,7 @@ void fetch_search(Widget& w) {
 }
 
 void on_event(Widget& w, int key, const SetStatus& set_status, const GetInput& get_input) {
-  const auto load = [&](std::string status, auto&& command) {
+  const auto load = [&](const std::string& status, auto&& command) {
     w.help_shown = false;
     set_status(status);
     run(w, set_status, command);
