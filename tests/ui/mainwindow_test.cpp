@@ -45,6 +45,25 @@ std::function<bool(const std::string&)> has(const std::string& text) {
   return [text](const std::string& s) { return s.find(text) != std::string::npos; };
 }
 
+// The index of the widget whose bar is bold on row y of a styled screen, -1 for none: the
+// widgets are the pieces between the separators.
+int bold_widget(const std::string& styled, int y) {
+  const std::string line = row(styled, y);
+  const std::string separator = "\x0ex";
+  size_t start = 0;
+  for (int i = 0;; ++i) {
+    const size_t end = line.find(separator, start);
+    const std::string piece = line.substr(start, end - start);
+    if (piece.find("\x1b[1m") != std::string::npos || piece.find("\x1b[1;") != std::string::npos) {
+      return i;
+    }
+    if (end == std::string::npos) {
+      return -1;
+    }
+    start = end + separator.size();
+  }
+}
+
 // The settings of stty -a without the size, which a resize changes.
 std::string modes(std::string stty) {
   const size_t rows = stty.find("rows ");
@@ -297,8 +316,15 @@ TEST(Mainwindow, SplitMoveBetweenWidgetsAndResize) {
   EXPECT_EQ(row(s, 22), "<trailer>                 x<trailer>                 x<trailer>");
   EXPECT_EQ(row(s, 23), "");
 
-  // The widget cloned stays active: the rightmost. Left moves to the middle one.
-  b.tmux().keys({"Left", "1", "o", "Left", "3", "o", "Left", "5", "o"});
+  // The widget cloned stays active: the rightmost, in bold. Left moves to the middle one.
+  EXPECT_EQ(bold_widget(b.tmux().styled_screen(), 1), 2);
+  EXPECT_EQ(bold_widget(b.tmux().styled_screen(), 22), 2);
+  b.tmux().keys({"Left"});
+  EXPECT_EQ(bold_widget(b.tmux().wait_for_styled(
+                            [](const std::string& styled) { return bold_widget(styled, 22) == 1; }),
+                        1),
+            1);
+  b.tmux().keys({"1", "o", "Left", "3", "o", "Left", "5", "o"});
   s = b.tmux().wait_for(
       row_is(22, "<object 3>                x<object 1>                x<object 5>"));
   EXPECT_EQ(row(s, 22), "<object 3>                x<object 1>                x<object 5>");

@@ -43,6 +43,10 @@ class Tmux {
   // The screen, one line per row, trailing blanks removed by tmux.
   std::string screen() const { return tmux({"capture-pane", "-p", "-t", "ui"}).out; }
 
+  // The screen with its attributes as escape sequences, and the line-drawing characters as the
+  // terminal receives them (shift out, the character, shift in).
+  std::string styled_screen() const { return tmux({"capture-pane", "-p", "-e", "-t", "ui"}).out; }
+
   // Each key as tmux names them (Enter, Left, NPage, C-c) or literal text.
   void keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args = {"send-keys", "-t", "ui"};
@@ -62,16 +66,26 @@ class Tmux {
   // Polls the screen until it satisfies done; answers the last screen read. Gives up after
   // a generous time (sanitizer builds start slowly), so a failure never hangs the suite.
   std::string wait_for(const std::function<bool(const std::string&)>& done) const {
+    return poll(done, [this] { return screen(); });
+  }
+
+  // wait_for on the styled screen.
+  std::string wait_for_styled(const std::function<bool(const std::string&)>& done) const {
+    return poll(done, [this] { return styled_screen(); });
+  }
+
+ private:
+  std::string poll(const std::function<bool(const std::string&)>& done,
+                   const std::function<std::string()>& capture) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string s = screen();
+    std::string s = capture();
     while (!done(s) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      s = screen();
+      s = capture();
     }
     return s;
   }
 
- private:
   RunResult tmux(std::vector<std::string> args) const {
     args.insert(args.begin(), {"-L", socket_});
     return run_program(program_, args, "", 10);
