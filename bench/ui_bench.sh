@@ -19,12 +19,20 @@ runs=${4:-5}
 tiny=$(realpath tests/fixtures/sample.pdf)
 
 work=$(mktemp -d)
-sock="morvane-bench-$$"
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# Every session has a server of its own (a socket in $work), so that a server still shutting
+# down never meets the next session.
+cleanup() {
+  for s in "$work"/sock-*; do
+    [ -S "$s" ] && tmux -S "$s" kill-server 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 printf 'set -g status off\nset -g default-terminal tmux-256color\nset -g history-limit 0\n' \
   > "$work/tmux.conf"
 
-tm() { tmux -L "$sock" "$@"; }
+sock=main
+tm() { tmux -S "$work/sock-$sock" "$@"; }
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 
@@ -55,7 +63,7 @@ best() { sort -n | head -1; }
 # One session: start-up, end of the file's hex view, end of the stream's hex view. Prints
 # "start_ms start_cpu_ms file_end_ms stream_end_ms".
 session() {
-  local target=$1 object=$2 t0 t1 cpu t2 t3 t4
+  local target=$1 object=$2 t0 t1 cpu t2 t3 t4 sock=$BASHPID
   t0=$(now)
   tm -f "$work/tmux.conf" new-session -d -s b -x 80 -y 24 -c "$work" "$bin ui $target; sleep 600"
   wait_row 23 "File loaded!"
@@ -78,7 +86,7 @@ session() {
 
 # The tmux overhead alone: a session whose program prints one word.
 baseline() {
-  local t0
+  local t0 sock=$BASHPID
   t0=$(now)
   tm -f "$work/tmux.conf" new-session -d -s b -x 80 -y 24 "printf READY; sleep 600"
   wait_row 0 "READY"
