@@ -6,7 +6,7 @@ set -euo pipefail
 # manual page.
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
           libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
-          man-db)
+          man-db tmux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -262,7 +262,10 @@ Document parse_nonstrict(const InputFile& input, Stats& stats) {
 }
 
 Document parse_file(const std::string& file_name, Stats& stats) {
-  const InputFile input = openfile::in_bin(file_name);
+  return parse_input(openfile::in_bin(file_name), stats);
+}
+
+Document parse_input(const InputFile& input, Stats& stats) {
   Document doc = global.strict ? parse_strict(input, stats) : parse_nonstrict(input, stats);
   if (global.undefined_ref_as_null) {
     print::verbose("Replacing undefined references by null object");
@@ -302,6 +305,10 @@ Indirectobject objreencodestream(const std::string& filter, const Key& key, Indi
 Indirectobject extract_object(const InputFile& input, const Key& key) {
   Stats stats = stats::create();
   XrefResult r = parse_until_xref(input, stats);
+  return extract_object_from(input, r, key);
+}
+
+Indirectobject extract_object_from(const InputFile& input, XrefResult& r, const Key& key) {
   const XrefEntry e = xref::find(r.table, key, "Object not found in xref table");
   FetchContext fc = fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals,
                                               r.document, input.owner());

@@ -44,8 +44,12 @@ std::pair<Dictionary, Ctxt> fetch_encrypt_dict(std::string_view input, BoundedIn
 Document parse_strict(const InputFile& input, Stats& stats);
 Document parse_nonstrict(const InputFile& input, Stats& stats);
 Document parse_file(const std::string& file_name, Stats& stats);
+// parse_file over a file already open (the console UI reads its file once and parses that copy).
+Document parse_input(const InputFile& input, Stats& stats);
 
 Indirectobject extract_object(const InputFile& input, const Key& key);
+// extract_object with the result of parse_until_xref already at hand; r serves one request.
+Indirectobject extract_object_from(const InputFile& input, XrefResult& r, const Key& key);
 std::vector<Dictionary> extract_trailers(const InputFile& input);
 
 // A stream decoded (relaxed when --relax-streams is set); any other object unchanged.

@@ -6,6 +6,7 @@
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
+#include "ui/mainwindow.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::actions {
@@ -106,8 +107,8 @@ int find_name(const CommandSettings& s, const std::string& file_name) {
   return find::find_name(s.name, file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-void ui(const CommandSettings& /*s*/, const std::string& /*file_name*/) {
-  not_available("ui");
+void ui(const CommandSettings& /*s*/, const std::string& file_name) {
+  mainwindow::run(file_name);
 }
 
 }  // namespace morvane::actions

@@ -1,0 +1,16 @@
+// The console browser: the screen split into widgets side by side, the status bar, and the loop
+// that reads one key at a time and hands it to the main window or to the active widget.
+#pragma once
+
+#include <string>
+
+namespace morvane::mainwindow {
+
+// Browses the file until the last widget is closed. The terminal is restored however the
+// browser ends. A failed curses call is reported on standard error as "Assertion failed at:
+// file:line:column"; a file that cannot be read, or any failure other than the ones that the
+// status bar shows, propagates once the terminal is restored. After SIGINT or SIGTERM the
+// terminal is restored and the process ends by that signal.
+void run(const std::string& file_name);
+
+}  // namespace morvane::mainwindow

@@ -1,0 +1,23 @@
+// Text lines: a text cut at its line feeds, shown from one line on, one line per row.
+#pragma once
+
+#include <curses.h>
+
+#include <string_view>
+
+#include "ui/listview.hpp"
+
+namespace morvane::textview {
+
+// A view with no lines.
+inline Listview make() {
+  return {};
+}
+
+// The pieces between line feeds, and the piece after the last one even when empty.
+Listview make_string(std::string_view text);
+
+// Row r shows line offset + r cut to the window's width, or "~" past the last line.
+void draw(const Listview& lines, WINDOW* win);
+
+}  // namespace morvane::textview

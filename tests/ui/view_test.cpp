@@ -1,0 +1,269 @@
+// The views drawn into windows of given sizes: text lines, selection lists and hex dumps, their
+// moves and clamping, and windows from one cell to very large.
+#include "ui/view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/curses_support.hpp"
+#include "ui/hexview.hpp"
+#include "ui/selectview.hpp"
+#include "ui/textview.hpp"
+#include "ui/uiutils.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::OffscreenTerminal;
+using testing::row_reversed;
+using testing::window_text;
+using Rows = std::vector<std::string>;
+
+// The rows that the view draws into an erased window of h rows and w columns.
+Rows drawn(const View& v, int h, int w) {
+  Window win(newwin(h, w, 0, 0));
+  EXPECT_NE(win.get(), nullptr);
+  werase(win.get());
+  view::draw(v, win.get());
+  return window_text(win.get());
+}
+
+View hex_of(const std::string& bytes) {
+  auto owner = std::make_shared<const std::string>(bytes);
+  return view::make_hex(*owner, owner);
+}
+
+class ViewTest : public ::testing::Test {
+ protected:
+  OffscreenTerminal term{60, 250};
+
+  void SetUp() override { ASSERT_TRUE(term.ok()); }
+};
+
+TEST(Textview, MakeStringSplitsAtEveryLineFeed) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Rows lines;
+  };
+
+  const Case cases[] = {
+      {"empty text", "", {""}},
+      {"one letter", "a", {"a"}},
+      {"letter and line feed", "a\n", {"a", ""}},
+      {"line feed alone", "\n", {"", ""}},
+      {"two lines", "a\nb\n", {"a", "b", ""}},
+      {"carriage returns stay", "a\r\nb", {"a\r", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(textview::make_string(c.text).items, c.lines);
+  }
+}
+
+TEST(Listview, MovesClampToTheList) {
+  Listview l = textview::make_string("0\n1\n2\n3");
+  listview::move_down(l, 10);
+  EXPECT_EQ(l.offset, 3);
+  listview::move_up(l, 1);
+  EXPECT_EQ(l.offset, 2);
+  listview::move_up(l, 10);
+  EXPECT_EQ(l.offset, 0);
+  listview::move_to(l, 100);
+  EXPECT_EQ(l.offset, 3);
+  listview::move_to(l, -5);
+  EXPECT_EQ(l.offset, 0);
+  listview::move_end(l);
+  EXPECT_EQ(l.offset, 3);
+  listview::move_home(l);
+  EXPECT_EQ(l.offset, 0);
+
+  Listview empty = listview::make({});
+  for (const auto& move : {+[](Listview& e) { listview::move_to(e, 7); },
+                           +[](Listview& e) { listview::move_down(e, 3); },
+                           +[](Listview& e) { listview::move_end(e); },
+                           +[](Listview& e) { listview::move_up(e, 3); }}) {
+    move(empty);
+    EXPECT_EQ(empty.offset, 0);
+  }
+}
+
+TEST_F(ViewTest, TextRowsShowLinesThenTildes) {
+  View v = view::make_text("a\nb\n");
+  EXPECT_EQ(drawn(v, 5, 10), (Rows{"a", "b", "", "~", "~"}));
+
+  View lines = view::make_text("first line is long\nsecond\nthird\nfourth");
+  EXPECT_EQ(drawn(lines, 2, 5), (Rows{"first", "secon"}));
+  // The last line can come up to the first row, and no further.
+  view::move_down(lines, 5, 10);
+  EXPECT_EQ(drawn(lines, 3, 10), (Rows{"fourth", "~", "~"}));
+  view::move_to(lines, 1);
+  EXPECT_EQ(drawn(lines, 3, 10), (Rows{"second", "third", "fourth"}));
+  EXPECT_EQ(drawn(view::make(), 2, 4), (Rows{"~", "~"}));
+}
+
+TEST_F(ViewTest, HelpNoticeIsTheFixedText) {
+  const Rows rows = drawn(view::make_help(), 31, 40);
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], "      HELP");
+  EXPECT_EQ(rows[3], "H          show/hide this notice");
+  EXPECT_EQ(rows[11], "12345 O    show object number 12345");
+  EXPECT_EQ(rows[13], "123   R    find refs. to object 123");
+  EXPECT_EQ(rows[20], "LEFT       activate next view");
+  EXPECT_EQ(rows[29], "12345 G    go to byte/line 12345");
+  // The text ends with a line feed: one empty line after the last one.
+  EXPECT_EQ(rows[30], "");
+  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_help().value)->count(), 31);
+}
+
+std::vector<std::string> numbered(int n) {
+  std::vector<std::string> items;
+  for (int i = 0; i < n; ++i) {
+    items.push_back("item " + std::to_string(i));
+  }
+  return items;
+}
+
+TEST_F(ViewTest, SelectionStaysVisible) {
+  struct Case {
+    const char* what;
+    int count;
+    int selected;
+    Rows rows;
+    int reversed_row;
+  };
+
+  const Case cases[] = {
+      {"down to item 6", 10, 6, {"Results:", "item 3", "item 4", "item 5", "item 6"}, 4},
+      {"last item", 10, 9, {"Results:", "item 6", "item 7", "item 8", "item 9"}, 4},
+      {"first item", 10, 0, {"Results:", "item 0", "item 1", "item 2", "item 3"}, 1},
+      {"short list", 3, 1, {"Results:", "item 0", "item 1", "item 2", "~"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    View v = view::make_select(numbered(c.count), "Results:");
+    view::move_down(v, 80, c.selected);
+    Window win(newwin(5, 20, 0, 0));
+    view::draw(v, win.get());
+    EXPECT_EQ(window_text(win.get()), c.rows);
+    for (int r = 1; r < 5; ++r) {
+      EXPECT_EQ(row_reversed(win.get(), r), r == c.reversed_row) << r;
+    }
+    EXPECT_EQ(view::get_selection(v), c.selected);
+  }
+}
+
+TEST_F(ViewTest, SelectionKeepsItsPlaceWhileMovingBack) {
+  View v = view::make_select(numbered(10), "T");
+  view::move_to(v, 9);
+  drawn(v, 5, 20);
+  view::move_up(v, 80, 2);
+  // Item 7 is still on screen: the list does not scroll.
+  EXPECT_EQ(drawn(v, 5, 20), (Rows{"T", "item 6", "item 7", "item 8", "item 9"}));
+  view::move_up(v, 80, 5);
+  EXPECT_EQ(drawn(v, 5, 20), (Rows{"T", "item 2", "item 3", "item 4", "item 5"}));
+  // A long title keeps its end.
+  EXPECT_EQ(drawn(view::make_select({"a"}, "Search results:"), 2, 8), (Rows{"...ults:", "a"}));
+  EXPECT_EQ(view::get_selection(view::make_text("x")), std::nullopt);
+}
+
+TEST(Hexview, LayoutFollowsTheWidth) {
+  struct Case {
+    int width;
+    bool address;
+    int64_t per_row;
+  };
+
+  const Case cases[] = {{80, true, 17}, {32, true, 5}, {31, false, 7}, {6, false, 1},
+                        {5, false, 0},  {0, false, 0}, {-1, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const hexview::Layout l = hexview::adjust_params(c.width);
+    EXPECT_EQ(l.show_address, c.address);
+    EXPECT_EQ(l.bytes_per_row, c.per_row);
+  }
+}
+
+TEST(Hexview, Characters) {
+  EXPECT_EQ(hexview::display_char(0x7F), '.');
+  EXPECT_EQ(hexview::display_char(0x1F), '.');
+  EXPECT_EQ(hexview::display_char(0xE9), '.');
+  EXPECT_EQ(hexview::display_char(' '), ' ');
+  EXPECT_EQ(hexview::display_char('~'), '~');
+  EXPECT_EQ(hexview::display_char_hex(0xE9), "E9");
+  EXPECT_EQ(hexview::display_char_hex(0x0A), "0A");
+}
+
+TEST_F(ViewTest, HexRowsOfFortyBytes) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    bytes += static_cast<char>('A' + i % 26);
+  }
+  View v = hex_of(bytes);
+  const Rows rows = drawn(v, 4, 80);
+  EXPECT_EQ(rows[0],
+            "00000000  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51   ABCDEFGHIJKLMNOPQ");
+  EXPECT_EQ(rows[1].substr(0, 10), "00000011  ");
+  EXPECT_EQ(rows[2], "00000022  49 4A 4B 4C 4D 4E                                    IJKLMN");
+  EXPECT_EQ(rows[3], "~");
+
+  view::move_down(v, 80, 1);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 17);
+  view::move_end(v);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 39);
+  EXPECT_EQ(drawn(v, 4, 80), (Rows{rows[2], "~", "~", "~"}));
+  view::move_up(v, 80, 100);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 0);
+  view::move_to(v, 1000);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 39);
+}
+
+TEST_F(ViewTest, HexWithoutAddressesAndUnprintableBytes) {
+  View v = hex_of(std::string("\x7F\x1F\xE9 a", 5));
+  // 31 columns: no addresses, 7 bytes per row, characters from column 7 * 3 + 2.
+  EXPECT_EQ(drawn(v, 2, 31), (Rows{"7F 1F E9 20 61         ... a", ""}));
+}
+
+TEST_F(ViewTest, HexInAWindowWhereNoByteFits) {
+  View v = hex_of("0123456789");
+  EXPECT_EQ(drawn(v, 3, 5), (Rows{"", "", ""}));
+  // One byte per step, so the keys still go somewhere.
+  view::move_down(v, 5, 3);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 3);
+  view::move_up(v, 0, 1);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(v.value)->offset, 2);
+  // And the empty dump.
+  View empty = hex_of("");
+  view::move_end(empty);
+  view::move_down(empty, 80, 5);
+  EXPECT_EQ(std::get<std::shared_ptr<Hexview>>(empty.value)->offset, 0);
+  EXPECT_EQ(drawn(empty, 2, 40), (Rows{"~", "~"}));
+}
+
+TEST_F(ViewTest, ViewsDrawIntoTinyAndHugeWindows) {
+  const std::string bytes(100000, 'x');
+  const std::vector<View> views = {view::make_text(std::string(5000, 'y') + "\nz"),
+                                   view::make_select(numbered(3), "title"), hex_of(bytes),
+                                   view::make_help()};
+  for (const View& v : views) {
+    for (const auto& [h, w] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 10}, {500, 1000}}) {
+      SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(w));
+      const Rows rows = drawn(v, h, w);
+      EXPECT_EQ(rows.size(), static_cast<size_t>(h));
+    }
+  }
+}
+
+TEST_F(ViewTest, CopiesShareTheirPosition) {
+  View a = view::make_text("0\n1\n2");
+  View b = a;
+  view::move_down(a, 80, 2);
+  EXPECT_EQ(drawn(b, 1, 10), (Rows{"2"}));
+  b = view::make_text("other");
+  EXPECT_EQ(drawn(a, 1, 10), (Rows{"2"}));
+}
+
+}  // namespace
+}  // namespace morvane
