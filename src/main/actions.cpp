@@ -5,6 +5,7 @@
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
+#include "type/typechecker.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::actions {
@@ -82,7 +83,7 @@ void parse_trailer(const CommandSettings& s, const std::string& file_name) {
 }
 
 void print_types() {
-  not_available("types");
+  type::print_pool(typechecker::init().pool);
 }
 
 void cleanup_file(const CommandSettings& s, const std::string& /*file_name*/) {
