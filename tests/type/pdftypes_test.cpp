@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,34 +17,27 @@ Pool loaded_pool() {
   return pool;
 }
 
-// Every class, stream or alias name a kind refers to that the pool does not declare, each as
-// "where: name".
-std::vector<std::string> dangling(const Pool& pool, const Kind& root, const std::string& where) {
-  std::vector<std::string> out;
+// Calls visit(kind) on every kind nested in root, root included.
+template <typename F>
+void walk(const Kind& root, F visit) {
   std::vector<const Kind*> todo = {&root};
   while (!todo.empty()) {
     const Kind* k = todo.back();
     todo.pop_back();
-    if (const auto* a = k->get<kinds::Alias>(); a && !pool.aliases.contains(a->name)) {
-      out.push_back(where + ": a\"" + a->name + "\"");
-    }
-    if (const auto* c = k->get<kinds::Class>(); c && !pool.classes.contains(c->name)) {
-      out.push_back(where + ": c\"" + c->name + "\"");
-    }
-    if (const auto* s = k->get<kinds::Stream>(); s && !pool.classes.contains(s->name)) {
-      out.push_back(where + ": s\"" + s->name + "\"");
-    }
+    visit(*k);
     if (const auto* v = k->get<kinds::Variant>()) {
       for (const Kind& member : v->kinds) {
         todo.push_back(&member);
       }
     }
-    for (const std::vector<Type>* elems :
-         {k->get<kinds::Tuple>() ? &k->get<kinds::Tuple>()->elems : nullptr,
-          k->get<kinds::ArrayTuples>() ? &k->get<kinds::ArrayTuples>()->elems : nullptr}) {
-      for (size_t i = 0; elems && i < elems->size(); ++i) {
-        todo.push_back(&(*elems)[i].kind);
-      }
+    const std::vector<Type>* elems = nullptr;
+    if (const auto* t = k->get<kinds::Tuple>()) {
+      elems = &t->elems;
+    } else if (const auto* at = k->get<kinds::ArrayTuples>()) {
+      elems = &at->elems;
+    }
+    for (size_t i = 0; elems && i < elems->size(); ++i) {
+      todo.push_back(&(*elems)[i].kind);
     }
     const Box<Type>* elem = nullptr;
     if (const auto* x = k->get<kinds::Array>()) {
@@ -61,7 +55,42 @@ std::vector<std::string> dangling(const Pool& pool, const Kind& root, const std:
       todo.push_back(&(*elem)->kind);
     }
   }
-  return out;
+}
+
+// Calls visit(where, kind) on every kind of every entry and alias of the pool.
+template <typename F>
+void walk_pool(const Pool& pool, F visit) {
+  for (const auto& [name, cls] : pool.classes) {
+    for (const auto& [key, entry] : cls.entries) {
+      const std::string where = "class " + name + "/" + key;
+      walk(entry.type.kind, [&](const Kind& k) { visit(where, k); });
+    }
+  }
+  for (const auto& [name, kind] : pool.aliases) {
+    const std::string where = "alias " + name;
+    walk(kind, [&](const Kind& k) { visit(where, k); });
+  }
+}
+
+// Whether the class includes the other one, directly or through other classes.
+bool includes(const Pool& pool, const std::string& name, const std::string& other) {
+  std::set<std::string> seen;
+  std::vector<std::string> todo = {name};
+  while (!todo.empty()) {
+    const std::string current = todo.back();
+    todo.pop_back();
+    const auto it = pool.classes.find(current);
+    if (!seen.insert(current).second || it == pool.classes.end()) {
+      continue;
+    }
+    for (const std::string& inc : it->second.includes) {
+      if (inc == other) {
+        return true;
+      }
+      todo.push_back(inc);
+    }
+  }
+  return false;
 }
 
 TEST(Pdftypes, CountsOfTheModel) {
@@ -79,17 +108,31 @@ TEST(Pdftypes, EveryReferencedNameIsDeclared) {
         bad.push_back("class " + name + " includes " + inc);
       }
     }
-    for (const auto& [key, entry] : cls.entries) {
-      for (std::string& d : dangling(pool, entry.type.kind, "class " + name + "/" + key)) {
-        bad.push_back(std::move(d));
-      }
-    }
   }
-  for (const auto& [name, kind] : pool.aliases) {
-    for (std::string& d : dangling(pool, kind, "alias " + name)) {
-      bad.push_back(std::move(d));
+  walk_pool(pool, [&](const std::string& where, const Kind& k) {
+    if (const auto* a = k.get<kinds::Alias>(); a && !pool.aliases.contains(a->name)) {
+      bad.push_back(where + ": a\"" + a->name + "\"");
     }
-  }
+    if (const auto* c = k.get<kinds::Class>(); c && !pool.classes.contains(c->name)) {
+      bad.push_back(where + ": c\"" + c->name + "\"");
+    }
+    if (const auto* st = k.get<kinds::Stream>(); st && !pool.classes.contains(st->name)) {
+      bad.push_back(where + ": s\"" + st->name + "\"");
+    }
+  });
+  EXPECT_EQ(bad, std::vector<std::string>{});
+}
+
+// A stream's dictionary always carries the stream entries (Length, Filter, ...).
+TEST(Pdftypes, EveryStreamClassIncludesTheStreamBase) {
+  const Pool pool = loaded_pool();
+  std::vector<std::string> bad;
+  walk_pool(pool, [&](const std::string& where, const Kind& k) {
+    if (const auto* st = k.get<kinds::Stream>();
+        st && st->name != "stream_base" && !includes(pool, st->name, "stream_base")) {
+      bad.push_back(where + ": s\"" + st->name + "\"");
+    }
+  });
   EXPECT_EQ(bad, std::vector<std::string>{});
 }
 
