@@ -1,6 +1,7 @@
 #include "type/checkobjecttype.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,12 +31,60 @@ class NestingError : public PDFError {
       : PDFError("Nesting of arrays and dictionaries is too deep", std::move(c)) {}
 };
 
+// The steps (checks of one value against one kind) an object may take before its size is looked
+// at, and per value it holds after that. A variant retries its value once per alternative, and
+// nested variants multiply those retries: on a hostile value the total could grow exponentially
+// with its depth. Real documents stay far below the bound (in the corpus, an object takes at most
+// 1402 steps and 10 steps per value).
+constexpr uint64_t kStepsFree = uint64_t{1} << 16;
+constexpr uint64_t kStepsPerValue = 64;
+
+// Like NestingError, it ends the whole check: trying other alternatives would only cost more.
+class CostError : public TypeError {
+ public:
+  explicit CostError(Ctxt c)
+      : TypeError("Type checking of this object takes too many steps", std::move(c)) {}
+};
+
 // What is being checked: a direct object, a stream, or a dictionary held outside any object.
 struct Obj {
   const Directobject* direct = nullptr;
   const Pdfstream* stream = nullptr;
   const Dictionary* dict = nullptr;
 };
+
+// The number of values in the object, arrays and dictionaries included, counted without
+// recursion.
+uint64_t count_values(Obj o) {
+  std::vector<const Directobject*> todo;
+  const Dictionary* top = o.dict != nullptr     ? o.dict
+                          : o.stream != nullptr ? &o.stream->dictionary()
+                                                : nullptr;
+  uint64_t n = 0;
+  if (top != nullptr) {
+    ++n;
+    for (const auto& [key, value] : *top) {
+      todo.push_back(&value);
+    }
+  } else if (o.direct != nullptr) {
+    todo.push_back(o.direct);
+  }
+  while (!todo.empty()) {
+    const Directobject* v = todo.back();
+    todo.pop_back();
+    ++n;
+    if (const auto* a = v->as<Array>()) {
+      for (const Directobject& item : a->items) {
+        todo.push_back(&item);
+      }
+    } else if (const auto* d = v->as<Dictionary>()) {
+      for (const auto& [key, value] : *d) {
+        todo.push_back(&value);
+      }
+    }
+  }
+  return n;
+}
 
 template <typename T, typename F>
 std::string joined(const std::vector<T>& items, std::string_view sep, F&& f) {
@@ -62,7 +111,7 @@ bool is_container(const Directobject& o) {
 // only when an error is thrown or a reference is queued.
 class Checker {
  public:
-  Checker(TypeContext& ctx, Ctxt c) : ctx_(ctx), c_(std::move(c)) {}
+  Checker(TypeContext& ctx, Ctxt c, Obj root) : ctx_(ctx), c_(std::move(c)), root_(root) {}
 
   Type check(Obj o, const Kind& k, bool indirect);
   Type check_alias(Obj o, const std::string& name, bool indirect);
@@ -118,10 +167,11 @@ class Checker {
   Type fallback(Obj o, const Kind& k, bool indirect);
   Type check_variant(Obj o, const kinds::Variant& v, const Kind& k);
   const Kind* resolve(const Kind& kind) const;
-  bool rejects_at_once(Obj o, const Kind& kind) const;
+  bool rejects_at_once(Obj o, const Kind& kind);
   static bool is_open(const Kind& k);
-  bool dict_rejects(const Dictionary& d, const Kind& k) const;
-  bool class_rejects(const Dictionary& d, const std::string& name) const;
+  bool dict_rejects(const Dictionary& d, const Kind& k);
+  bool class_rejects(const Dictionary& d, const std::string& name);
+  void count_step();
   static bool form_rejects(const Directobject& o, const Kind& k);
   Type check_direct(const Directobject& o, const Kind& k, bool indirect);
   Type check_dictionary(const Dictionary& d, const Kind& k, bool indirect);
@@ -132,15 +182,34 @@ class Checker {
   void check_elements(const std::vector<Directobject>& items, const std::vector<Type>& elems);
   void check_dict(const Dictionary& d, const Type& elem);
   void check_array_differences(const std::vector<Directobject>& items);
-  bool check_subclass(const Dictionary& d, const std::string& name,
-                      std::vector<std::string_view>& declared);
+  bool check_subclass(const Dictionary& d, const std::string& name);
 
   TypeContext& ctx_;
   Ctxt c_;
   int depth_ = 0;
+  // What is being checked, for the step bound.
+  Obj root_;
+  uint64_t steps_ = 0;
+  uint64_t step_limit_ = kStepsFree;
+  bool limit_set_ = false;
 };
 
+void Checker::count_step() {
+  if (++steps_ <= step_limit_) {
+    return;
+  }
+  if (!limit_set_) {
+    limit_set_ = true;
+    step_limit_ = kStepsFree + kStepsPerValue * count_values(root_);
+    if (steps_ <= step_limit_) {
+      return;
+    }
+  }
+  throw CostError(c_);
+}
+
 Type Checker::check(Obj o, const Kind& k, bool indirect) {
+  count_step();
   if (const auto* a = k.get<kinds::Alias>()) {
     return check_alias(o, a->name, indirect);
   }
@@ -196,6 +265,9 @@ Type Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
     } catch (const NestingError&) {
       type::assign_context(ctx_, s);
       throw;
+    } catch (const CostError&) {
+      type::assign_context(ctx_, s);
+      throw;
     } catch (const Error&) {
       type::assign_context(ctx_, s);
     }
@@ -220,7 +292,7 @@ const Kind* Checker::resolve(const Kind& kind) const {
 // changing anything, so that trying it as an alternative can be skipped: numbers meet (int | real)
 // everywhere, and dictionaries meet variants of classes told apart by a name, where a thrown error
 // per alternative would cost more than the whole check.
-bool Checker::rejects_at_once(Obj o, const Kind& kind) const {
+bool Checker::rejects_at_once(Obj o, const Kind& kind) {
   const Kind* k = resolve(kind);
   if (k == nullptr || is_open(*k)) {
     return false;
@@ -246,17 +318,23 @@ bool Checker::is_open(const Kind& k) {
          k.get<kinds::Variant>() != nullptr;
 }
 
-bool Checker::dict_rejects(const Dictionary& d, const Kind& k) const {
+bool Checker::dict_rejects(const Dictionary& d, const Kind& k) {
   if (const auto* c = k.get<kinds::Class>()) {
     return class_rejects(d, c->name);
   }
   return k.get<kinds::Dictionary>() == nullptr;
 }
 
-// A class whose own mandatory entry is missing, or whose first values that are neither arrays nor
-// dictionaries already fail, in the order check_subclass looks at them; the simulation stops at
-// the first value whose check could print something or depend on the context.
-bool Checker::class_rejects(const Dictionary& d, const std::string& name) const {
+// A class whose own mandatory entry is missing, or, when it is strict, that does not declare
+// every entry of the dictionary, or whose first values that are neither arrays nor dictionaries
+// already fail, in the order check_subclass looks at them (the simulation stops at the first
+// value whose check could print something or depend on the context).
+//
+// Refusing an undeclared entry before anything else matters: otherwise a variant of classes that
+// differ only by the entries they declare (outline items with /Dest or /A) would check a nested
+// value once per alternative at every level, a cost exponential in the depth. The price is that
+// verbose warnings met inside such an alternative before its certain failure are not printed.
+bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
   const auto it = ctx_.pool.classes.find(name);
   if (it == ctx_.pool.classes.end()) {
     return false;
@@ -265,6 +343,14 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) const 
   for (const auto& [key, entry] : cls.entries) {
     if (!entry.optional && d.find(key) == nullptr) {
       return true;
+    }
+  }
+  if (cls.strict) {
+    const std::vector<std::string>& keys = ctx_.class_keys(name);
+    for (const auto& [key, value] : d) {
+      if (!std::binary_search(keys.begin(), keys.end(), key)) {
+        return true;
+      }
     }
   }
   for (const auto& [key, entry] : cls.entries) {
@@ -550,12 +636,11 @@ void Checker::check_array_differences(const std::vector<Directobject>& items) {
 
 void Checker::check_class(const Dictionary& d, const std::string& name) {
   const Level level(*this);
-  std::vector<std::string_view> declared;
-  const bool strict = check_subclass(d, name, declared);
-  std::sort(declared.begin(), declared.end());
+  const bool strict = check_subclass(d, name);
+  const std::vector<std::string>& keys = ctx_.class_keys(name);
   std::vector<std::string_view> remaining;
   for (const auto& [key, value] : d) {
-    if (!std::binary_search(declared.begin(), declared.end(), std::string_view(key))) {
+    if (!std::binary_search(keys.begin(), keys.end(), key)) {
       remaining.push_back(key);
     }
   }
@@ -572,20 +657,17 @@ void Checker::check_class(const Dictionary& d, const std::string& name) {
   }
 }
 
-// The declared entries of the class, then those of the classes it includes; the keys declared
-// are added to `declared`. Missing mandatory entries are looked for first, then the values that
-// are not arrays or dictionaries, then the others: a dictionary that is not of the class (one
-// alternative of a variant) is then refused before anything deep is checked. Answers whether the
-// class is strict.
-bool Checker::check_subclass(const Dictionary& d, const std::string& name,
-                             std::vector<std::string_view>& declared) {
+// The declared entries of the class, then those of the classes it includes. Missing mandatory
+// entries are looked for first, then the values that are not arrays or dictionaries, then the
+// others: a dictionary that is not of the class (one alternative of a variant) is then refused
+// before anything deep is checked. Answers whether the class is strict.
+bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
   const auto it = ctx_.pool.classes.find(name);
   if (it == ctx_.pool.classes.end()) {
     throw UnexpectedError("Undeclared class type " + name);
   }
   const TypeClass& cls = it->second;
   for (const auto& [key, entry] : cls.entries) {
-    declared.push_back(key);
     if (!entry.optional && d.find(key) == nullptr) {
       fail("Mandatory entry /" + key + " was not found in instance of class " + name);
     }
@@ -600,7 +682,7 @@ bool Checker::check_subclass(const Dictionary& d, const std::string& name,
     }
   }
   for (const std::string& inc : cls.includes) {
-    check_subclass(d, inc, declared);
+    check_subclass(d, inc);
   }
   return cls.strict;
 }
@@ -619,29 +701,33 @@ Type Checker::check_indirect(const Key& key, const Kind& k) {
 }  // namespace
 
 Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c) {
-  return Checker(ctx, c).check(Obj{o.direct(), o.stream()}, t.kind, t.indirect_allowed);
+  const Obj obj{o.direct(), o.stream()};
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
 }
 
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c) {
-  return Checker(ctx, c).check(Obj{&o}, t.kind, t.indirect_allowed);
+  const Obj obj{&o};
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
 }
 
 Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c) {
-  return Checker(ctx, c).check(Obj{nullptr, nullptr, &d}, t.kind, t.indirect_allowed);
+  const Obj obj{nullptr, nullptr, &d};
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
 }
 
 Type check_alias(TypeContext& ctx, const Indirectobject& o, const std::string& alias,
                  bool indirect_allowed, const Ctxt& c) {
-  return Checker(ctx, c).check_alias(Obj{o.direct(), o.stream()}, alias, indirect_allowed);
+  const Obj obj{o.direct(), o.stream()};
+  return Checker(ctx, c, obj).check_alias(obj, alias, indirect_allowed);
 }
 
 void check_class(TypeContext& ctx, const Dictionary& d, const std::string& class_name,
                  const Ctxt& c) {
-  Checker(ctx, c).check_class(d, class_name);
+  Checker(ctx, c, Obj{nullptr, nullptr, &d}).check_class(d, class_name);
 }
 
 Type check_indirect(TypeContext& ctx, const Key& key, const Type& t, const Ctxt& c) {
-  return Checker(ctx, c).check_indirect(key, t.kind);
+  return Checker(ctx, c, Obj{}).check_indirect(key, t.kind);
 }
 
 }  // namespace morvane::checkobjecttype

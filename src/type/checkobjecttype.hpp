@@ -13,10 +13,13 @@ namespace morvane::checkobjecttype {
 
 // Every check answers the type the object was found to have, or throws at the first violation:
 // TypeError with the context (object, entry path) of the value at fault, UnexpectedError for a
-// name the pool does not declare, and PDFError "Nesting of arrays and dictionaries is too deep"
-// for a value nested deeper than any parser builds (kMaxDepth arrays and dictionaries). The
-// context's known kinds, work list and incomplete flag are updated in place; an alternative of a
-// variant that fails leaves no trace in them. The document is never modified.
+// name the pool does not declare, PDFError "Nesting of arrays and dictionaries is too deep" for a
+// value nested deeper than any parser builds (kMaxDepth arrays and dictionaries), and TypeError
+// "Type checking of this object takes too many steps" when alternatives of variants retried at
+// every level would make the check exponential (a bound of 65536 steps plus 64 per value of
+// the object). These two end the check at once, variants included. The context's known
+// kinds, work list and incomplete flag are updated in place; an alternative of a variant that
+// fails leaves no trace in them. The document is never modified.
 Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c);
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c);
 // The same for a dictionary held outside any object (the trailer), without copying it.

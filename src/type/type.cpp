@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -93,6 +94,31 @@ void TypeContext::release(const Snapshot& s) {
   if (open_ == 0) {
     journal_.clear();
   }
+}
+
+const std::vector<std::string>& TypeContext::class_keys(const std::string& name) {
+  if (const auto it = class_keys_.find(name); it != class_keys_.end()) {
+    return it->second;
+  }
+  std::vector<std::string> keys;
+  // Inclusion is acyclic (type::check_pool), and each class is visited once.
+  std::set<std::string_view> seen;
+  std::vector<std::string_view> todo = {name};
+  while (!todo.empty()) {
+    const std::string_view n = todo.back();
+    todo.pop_back();
+    const auto c = pool.classes.find(n);
+    if (c == pool.classes.end() || !seen.insert(n).second) {
+      continue;
+    }
+    for (const auto& [key, entry] : c->second.entries) {
+      keys.push_back(key);
+    }
+    todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return class_keys_.emplace(name, std::move(keys)).first->second;
 }
 
 namespace type {

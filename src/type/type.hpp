@@ -340,6 +340,10 @@ class TypeContext {
   void restore(const Snapshot& s);
   void release(const Snapshot& s);
 
+  // The keys declared by the class and the classes it includes, sorted; computed once per class
+  // from the pool, which must not change afterwards. Undeclared classes contribute nothing.
+  const std::vector<std::string>& class_keys(const std::string& name);
+
  private:
   // One change to undo: the previous kind of a key (absent: the key had none), or a push onto
   // the work list (no key, no item), or a pop (the item taken).
@@ -357,6 +361,7 @@ class TypeContext {
   bool incomplete_ = false;
   std::vector<Undo> journal_;
   size_t open_ = 0;
+  std::map<std::string, std::vector<std::string>, std::less<>> class_keys_;
 };
 
 namespace type {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -374,6 +375,56 @@ TEST(Checkobjecttype, DeepNesting) {
     EXPECT_EQ(outcome(ctx, o, c.type), c.expected);
     dismantle(o);
   }
+}
+
+// Dictionaries nested through /Next.
+Directobject chain(size_t levels, const std::function<Dictionary()>& level) {
+  Directobject o{level()};
+  for (size_t i = 1; i < levels; ++i) {
+    Dictionary d = level();
+    directobject::dict_set(d, "Next", std::move(o));
+    o = Directobject{std::move(d)};
+  }
+  return o;
+}
+
+// Alternatives of a variant that differ only by the entries they declare: a strict class refuses
+// an undeclared entry before checking anything deep, so each level is checked once, not once per
+// alternative (which would double the cost at every level).
+TEST(Checkobjecttype, StrictAlternativesStayLinear) {
+  TypeContext c = context();
+  type::register_alias(c.pool, "item", variant({kinds::Class{"item"}, kinds::Class{"item_dest"}}));
+  type::register_class(
+      c.pool, "item",
+      {{"Title", make_entry_type(false, kinds::String{})}, {"Next", entry_alias(true, "item")}});
+  type::register_class(c.pool, "item_dest", {{"Dest", make_entry_type(false, kinds::Name{})}},
+                       {"item"});
+  Directobject o = chain(400, [] { return dict({{"Title", str("t")}, {"Dest", name("d")}}); });
+  EXPECT_EQ(outcome(c, o, type_alias("item")), "ok c\"item_dest\"");
+}
+
+// Where nothing tells the alternatives apart before a deep check, the number of steps is
+// bounded: the check ends with one error instead of running for an exponential time.
+TEST(Checkobjecttype, StepsAreBounded) {
+  TypeContext c = context();
+  type::register_alias(c.pool, "v", variant({kinds::Class{"a"}, kinds::Class{"b"}}));
+  type::register_class(
+      c.pool, "a",
+      {{"Next", entry_alias(true, "v")}, {"X", entry_array(false, make_type(kinds::Int{}))}});
+  type::register_class(
+      c.pool, "b",
+      {{"Next", entry_alias(true, "v")}, {"X", entry_array(false, make_type(kinds::Real{}))}});
+  // Each level is an instance of b only, found after a full check of the levels below as a.
+  Directobject o = chain(60, [] { return dict({{"X", array({real("1.5")})}}); });
+  const std::string r = outcome(c, o, type_alias("v"));
+  EXPECT_TRUE(
+      r.starts_with("Type error : Type checking of this object takes too many steps in "
+                    "object 3 at entry /Next/Next"))
+      << r;
+  EXPECT_TRUE(c.known().empty());
+  // A short chain is checked in full.
+  Directobject short_chain = chain(8, [] { return dict({{"X", array({real("1.5")})}}); });
+  EXPECT_EQ(outcome(c, short_chain, type_alias("v")), "ok c\"b\"");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/fixtures.hpp"
 #include "support/objects.hpp"
 #include "support/run.hpp"
+#include "type/checkobjecttype.hpp"
 #include "type/util.hpp"
 
 namespace morvane {
@@ -208,6 +209,32 @@ TEST(Typechecker, DumpFile) {
   EXPECT_EQ(testing::read_file(path),
             "12 [1] : int\n\n# of objects of known type : 1 / 3\n\nint : 1\n");
   EXPECT_THROW(typechecker::dump(kinds, 3, tmp.path() + "/no/such/dir"), FileError);
+}
+
+TEST(Typechecker, LoadsTheModel) {
+  const TypeContext ctx = typechecker::init();
+  EXPECT_TRUE(ctx.pool.aliases.contains("trailer"));
+  EXPECT_TRUE(ctx.pool.aliases.contains("stream_objstm"));
+  EXPECT_TRUE(ctx.pool.aliases.contains("stream_xrefstm"));
+  EXPECT_TRUE(ctx.known().empty());
+  EXPECT_TRUE(ctx.work_empty());
+  EXPECT_FALSE(ctx.incomplete());
+}
+
+// Outline items told apart by /Dest, nested directly 300 deep by a hostile file: each level is
+// checked once (twice per level would take 2^300 steps).
+TEST(Typechecker, DeepOutlineItemsOfTheModel) {
+  TypeContext ctx = typechecker::init();
+  Directobject o = dict_object({{"Title", testing::str("t")}, {"Parent", ref(1)}});
+  for (int i = 0; i < 300; ++i) {
+    Dictionary d = dict({{"Title", testing::str("t")}, {"Parent", ref(1)}, {"Dest", name("d")}});
+    directobject::dict_set(d, "First", std::move(o));
+    o = Directobject{std::move(d)};
+  }
+  EXPECT_EQ(
+      type::type_to_string(checkobjecttype::check_object_direct(
+          ctx, o, type_alias("outlineitem", false), errors::make_ctxt_key(Key::object(2, 0)))),
+      "c\"outlineitem_dest\"");
 }
 
 }  // namespace
