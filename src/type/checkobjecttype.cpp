@@ -53,6 +53,21 @@ struct Obj {
   const Dictionary* dict = nullptr;
 };
 
+// The type found for a value: a kind of the type being checked, pointed to and never copied (it
+// lives in the pool or in the type given to the public entry point), or a kind made for the
+// answer (the array reading of `ArrayOrOne`, a narrowed kind).
+struct Found {
+  const Kind* given = nullptr;
+  Kind made;
+  bool indirect = true;
+
+  static Found of(const Kind& k, bool indirect) { return Found{&k, Kind{}, indirect}; }
+
+  static Found of_made(Kind k, bool indirect) { return Found{nullptr, std::move(k), indirect}; }
+
+  Type to_type() && { return Type{given != nullptr ? *given : std::move(made), indirect}; }
+};
+
 // The number of values in the object, arrays and dictionaries included, counted without
 // recursion.
 uint64_t count_values(Obj o) {
@@ -106,6 +121,21 @@ bool is_container(const Directobject& o) {
   return o.is<Array>() || o.is<Dictionary>();
 }
 
+// A declared entry of a class and the dictionary's value for it.
+using Present = std::pair<const std::pair<std::string, TypeEntry>*, const Directobject*>;
+
+// The declared entries that the dictionary has, in declaration order: one lookup each.
+std::vector<Present> present_entries(const Dictionary& d, const TypeClass& cls) {
+  std::vector<Present> out;
+  out.reserve(cls.entries.size());
+  for (const auto& e : cls.entries) {
+    if (const Directobject* value = d.find(e.first)) {
+      out.emplace_back(&e, value);
+    }
+  }
+  return out;
+}
+
 // One checking run over one object. `c_` is the context of the value being checked: entry steps
 // are pushed when entering an element and popped when leaving it, so that a context is copied
 // only when an error is thrown or a reference is queued.
@@ -113,10 +143,10 @@ class Checker {
  public:
   Checker(TypeContext& ctx, Ctxt c, Obj root) : ctx_(ctx), c_(std::move(c)), root_(root) {}
 
-  Type check(Obj o, const Kind& k, bool indirect);
-  Type check_alias(Obj o, const std::string& name, bool indirect);
+  Found check(Obj o, const Kind& k, bool indirect);
+  Found check_alias(Obj o, const std::string& name, bool indirect);
   void check_class(const Dictionary& d, const std::string& name);
-  Type check_indirect(const Key& key, const Kind& k);
+  Found check_indirect(const Key& key, const Kind& k);
 
  private:
   // Entering one element of an array or dictionary: its step is on the path while it lives.
@@ -164,20 +194,22 @@ class Checker {
     fail("Invalid type : expected " + type::kind_to_string(k));
   }
 
-  Type fallback(Obj o, const Kind& k, bool indirect);
-  Type check_variant(Obj o, const kinds::Variant& v, const Kind& k);
+  Found fallback(Obj o, const Kind& k, bool indirect);
+  Found check_variant(Obj o, const kinds::Variant& v, const Kind& k);
   const Kind* resolve(const Kind& kind) const;
   bool rejects_at_once(Obj o, const Kind& kind);
   static bool is_open(const Kind& k);
   bool dict_rejects(const Dictionary& d, const Kind& k);
   bool class_rejects(const Dictionary& d, const std::string& name);
+  bool array_rejects(const Array& a, const Kind& k);
+  bool elements_reject(const std::vector<Directobject>& items, const Type* elems, size_t m);
   void count_step();
   static bool form_rejects(const Directobject& o, const Kind& k);
-  Type check_direct(const Directobject& o, const Kind& k, bool indirect);
-  Type check_dictionary(const Dictionary& d, const Kind& k, bool indirect);
-  Type check_int(BoundedInt n, const Kind& k, bool indirect);
-  Type check_name(const std::string& s, const Kind& k, bool indirect);
-  Type check_array_object(const Directobject& o, const Array& a, const Kind& k, bool indirect);
+  Found check_direct(const Directobject& o, const Kind& k, bool indirect);
+  Found check_dictionary(const Dictionary& d, const Kind& k, bool indirect);
+  Found check_int(BoundedInt n, const Kind& k, bool indirect);
+  Found check_name(const std::string& s, const Kind& k, bool indirect);
+  Found check_array_object(const Directobject& o, const Array& a, const Kind& k, bool indirect);
   void check_array(const std::vector<Directobject>& items, const Type& elem);
   void check_elements(const std::vector<Directobject>& items, const std::vector<Type>& elems);
   void check_dict(const Dictionary& d, const Type& elem);
@@ -208,7 +240,7 @@ void Checker::count_step() {
   throw CostError(c_);
 }
 
-Type Checker::check(Obj o, const Kind& k, bool indirect) {
+Found Checker::check(Obj o, const Kind& k, bool indirect) {
   count_step();
   if (const auto* a = k.get<kinds::Alias>()) {
     return check_alias(o, a->name, indirect);
@@ -216,7 +248,7 @@ Type Checker::check(Obj o, const Kind& k, bool indirect) {
   if (o.stream != nullptr) {
     if (const auto* s = k.get<kinds::Stream>()) {
       check_class(o.stream->dictionary(), s->name);
-      return Type{k, indirect};
+      return Found::of(k, indirect);
     }
     return fallback(o, k, indirect);
   }
@@ -226,7 +258,7 @@ Type Checker::check(Obj o, const Kind& k, bool indirect) {
   return check_direct(*o.direct, k, indirect);
 }
 
-Type Checker::check_alias(Obj o, const std::string& name, bool indirect) {
+Found Checker::check_alias(Obj o, const std::string& name, bool indirect) {
   const auto it = ctx_.pool.aliases.find(name);
   if (it == ctx_.pool.aliases.end()) {
     throw UnexpectedError("Undeclared alias type " + name);
@@ -234,13 +266,13 @@ Type Checker::check_alias(Obj o, const std::string& name, bool indirect) {
   return check(o, it->second, indirect);
 }
 
-Type Checker::fallback(Obj o, const Kind& k, bool indirect) {
+Found Checker::fallback(Obj o, const Kind& k, bool indirect) {
   if (k.get<kinds::Any>() != nullptr) {
     ctx_.set_incomplete();
     if (global.verbose) {
       print::verbose("Warning : Any type specified" + errors::ctxt_to_string(c_));
     }
-    return Type{k, indirect};
+    return Found::of(k, indirect);
   }
   if (const auto* one = k.get<kinds::ArrayOrOne>()) {
     return check(o, one->elem->kind, one->elem->indirect_allowed);
@@ -252,14 +284,14 @@ Type Checker::fallback(Obj o, const Kind& k, bool indirect) {
 }
 
 // The first alternative that the object satisfies wins; the context keeps only its changes.
-Type Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
+Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
   for (const Kind& alt : v.kinds) {
     if (rejects_at_once(o, alt)) {
       continue;
     }
     const Snapshot s = type::copy_context(ctx_);
     try {
-      Type r = check(o, alt, true);
+      Found r = check(o, alt, true);
       type::release_context(ctx_, s);
       return r;
     } catch (const NestingError&) {
@@ -307,6 +339,9 @@ bool Checker::rejects_at_once(Obj o, const Kind& kind) {
   if (const Dictionary* d = o.direct->as<Dictionary>()) {
     return dict_rejects(*d, *k);
   }
+  if (const Array* a = o.direct->as<Array>()) {
+    return form_rejects(*o.direct, *k) || array_rejects(*a, *k);
+  }
   // Alternatives allow indirect objects: a reference goes to check_indirect, which depends on
   // the known kinds.
   return !o.direct->is<Reference>() && form_rejects(*o.direct, *k);
@@ -340,9 +375,12 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
     return false;
   }
   const TypeClass& cls = it->second;
-  for (const auto& [key, entry] : cls.entries) {
-    if (!entry.optional && d.find(key) == nullptr) {
-      return true;
+  const std::vector<Present> present = present_entries(d, cls);
+  if (present.size() < cls.entries.size()) {
+    for (const auto& [key, entry] : cls.entries) {
+      if (!entry.optional && d.find(key) == nullptr) {
+        return true;
+      }
     }
   }
   if (cls.strict) {
@@ -353,9 +391,9 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
       }
     }
   }
-  for (const auto& [key, entry] : cls.entries) {
-    const Directobject* value = d.find(key);
-    if (value == nullptr || is_container(*value)) {
+  for (const auto& [declared, value] : present) {
+    const TypeEntry& entry = declared->second;
+    if (is_container(*value)) {
       continue;
     }
     const Kind* k = resolve(entry.type.kind);
@@ -371,6 +409,56 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
       return true;
     }
     if (form_rejects(*value, *k)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An array of the wrong length, or whose first elements already fail, in the order the check
+// looks at them (the simulation stops at the first element whose check could look deeper).
+bool Checker::array_rejects(const Array& a, const Kind& k) {
+  const std::vector<Directobject>& items = a.items;
+  const size_t n = items.size();
+  if (const auto* arr = k.get<kinds::Array>()) {
+    return elements_reject(items, &*arr->elem, 1);
+  }
+  if (const auto* sized = k.get<kinds::ArraySized>()) {
+    return n != sized->length || elements_reject(items, &*sized->elem, 1);
+  }
+  if (const auto* vs = k.get<kinds::ArrayVariantSized>()) {
+    return std::find(vs->lengths.begin(), vs->lengths.end(), n) == vs->lengths.end() ||
+           elements_reject(items, &*vs->elem, 1);
+  }
+  if (const auto* tuples = k.get<kinds::ArrayTuples>()) {
+    const size_t m = tuples->elems.size();
+    return (m == 0 ? n != 0 : n % m != 0) || elements_reject(items, tuples->elems.data(), m);
+  }
+  if (const auto* tuple = k.get<kinds::Tuple>()) {
+    return n != tuple->elems.size() || elements_reject(items, tuple->elems.data(), n);
+  }
+  return false;
+}
+
+// Element i against elems[i mod m], as far as it is decided at once.
+bool Checker::elements_reject(const std::vector<Directobject>& items, const Type* elems, size_t m) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Directobject& value = items[i];
+    const Type& t = elems[i % m];
+    const Kind* k = resolve(t.kind);
+    if (k == nullptr || is_open(*k)) {
+      return false;
+    }
+    if (value.is<Reference>()) {
+      if (t.indirect_allowed) {
+        continue;
+      }
+      return true;
+    }
+    if (is_container(value)) {
+      return form_rejects(value, *k);
+    }
+    if (form_rejects(value, *k)) {
       return true;
     }
   }
@@ -427,23 +515,23 @@ bool Checker::form_rejects(const Directobject& o, const Kind& k) {
       o.value);
 }
 
-Type Checker::check_direct(const Directobject& o, const Kind& k, bool indirect) {
-  const Type t{k, indirect};
+Found Checker::check_direct(const Directobject& o, const Kind& k, bool indirect) {
+  const auto t = [&k, indirect] { return Found::of(k, indirect); };
   return std::visit(
       Overloaded{
           [&](const Null&) {
-            return k.get<kinds::Null>() != nullptr ? t : fallback(Obj{&o}, k, indirect);
+            return k.get<kinds::Null>() != nullptr ? t() : fallback(Obj{&o}, k, indirect);
           },
           [&](const Bool& b) {
             if (k.get<kinds::Bool>() != nullptr) {
-              return t;
+              return t();
             }
             if (const auto* e = k.get<kinds::BoolExact>()) {
               if (b.value != e->value) {
                 fail("Boolean value " + bool_text(b.value) + " is not the expected one (" +
                      bool_text(e->value) + ")");
               }
-              return t;
+              return t();
             }
             return fallback(Obj{&o}, k, indirect);
           },
@@ -455,12 +543,12 @@ Type Checker::check_direct(const Directobject& o, const Kind& k, bool indirect) 
             return fallback(Obj{&o}, k, indirect);
           },
           [&](const Real&) {
-            return k.get<kinds::Real>() != nullptr ? t : fallback(Obj{&o}, k, indirect);
+            return k.get<kinds::Real>() != nullptr ? t() : fallback(Obj{&o}, k, indirect);
           },
           [&](const String&) {
             if (k.get<kinds::String>() != nullptr || k.get<kinds::Text>() != nullptr ||
                 k.get<kinds::Date>() != nullptr) {
-              return t;
+              return t();
             }
             return fallback(Obj{&o}, k, indirect);
           },
@@ -480,7 +568,7 @@ Type Checker::check_direct(const Directobject& o, const Kind& k, bool indirect) 
       o.value);
 }
 
-Type Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
+Found Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
   if (const auto* r = k.get<kinds::IntRange>()) {
     if (r->min && n < *r->min) {
       fail("Integer value " + n.to_string() + " is below the minimum (" + r->min->to_string() +
@@ -501,10 +589,10 @@ Type Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
            joined(in->values, ", ", [](BoundedInt v) { return v.to_string(); }) + ")");
     }
   }
-  return Type{k, indirect};
+  return Found::of(k, indirect);
 }
 
-Type Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
+Found Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
   if (const auto* e = k.get<kinds::NameExact>()) {
     if (s != e->name) {
       fail("Name value /" + s + " is not the expected one (/" + e->name + ")");
@@ -517,20 +605,20 @@ Type Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
            joined(names, ", ", [](const std::string& n) { return "/" + n; }) + ")");
     }
   }
-  return Type{k, indirect};
+  return Found::of(k, indirect);
 }
 
-Type Checker::check_array_object(const Directobject& o, const Array& a, const Kind& k,
-                                 bool indirect) {
+Found Checker::check_array_object(const Directobject& o, const Array& a, const Kind& k,
+                                  bool indirect) {
   const std::vector<Directobject>& items = a.items;
   const size_t n = items.size();
   if (const auto* arr = k.get<kinds::Array>()) {
     check_array(items, *arr->elem);
-    return Type{k, indirect};
+    return Found::of(k, indirect);
   }
   if (const auto* one = k.get<kinds::ArrayOrOne>()) {
     check_array(items, *one->elem);
-    return Type{kinds::Array{*one->elem}, indirect};
+    return Found::of_made(kinds::Array{*one->elem}, indirect);
   }
   if (const auto* sized = k.get<kinds::ArraySized>()) {
     if (n != sized->length) {
@@ -563,17 +651,17 @@ Type Checker::check_array_object(const Directobject& o, const Array& a, const Ki
   } else {
     return fallback(Obj{&o}, k, indirect);
   }
-  return Type{k, indirect};
+  return Found::of(k, indirect);
 }
 
-Type Checker::check_dictionary(const Dictionary& d, const Kind& k, bool indirect) {
+Found Checker::check_dictionary(const Dictionary& d, const Kind& k, bool indirect) {
   if (const auto* c = k.get<kinds::Class>()) {
     check_class(d, c->name);
-    return Type{k, indirect};
+    return Found::of(k, indirect);
   }
   if (const auto* dict = k.get<kinds::Dictionary>()) {
     check_dict(d, *dict->elem);
-    return Type{k, indirect};
+    return Found::of(k, indirect);
   }
   return fallback(Obj{nullptr, nullptr, &d}, k, indirect);
 }
@@ -667,17 +755,19 @@ bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
     throw UnexpectedError("Undeclared class type " + name);
   }
   const TypeClass& cls = it->second;
-  for (const auto& [key, entry] : cls.entries) {
-    if (!entry.optional && d.find(key) == nullptr) {
-      fail("Mandatory entry /" + key + " was not found in instance of class " + name);
+  const std::vector<Present> present = present_entries(d, cls);
+  if (present.size() < cls.entries.size()) {
+    for (const auto& [key, entry] : cls.entries) {
+      if (!entry.optional && d.find(key) == nullptr) {
+        fail("Mandatory entry /" + key + " was not found in instance of class " + name);
+      }
     }
   }
   for (const bool containers : {false, true}) {
-    for (const auto& [key, entry] : cls.entries) {
-      const Directobject* value = d.find(key);
-      if (value != nullptr && is_container(*value) == containers) {
-        const Step step(*this, key);
-        check(Obj{value}, entry.type.kind, entry.type.indirect_allowed);
+    for (const auto& [declared, value] : present) {
+      if (is_container(*value) == containers) {
+        const Step step(*this, declared->first);
+        check(Obj{value}, declared->second.type.kind, declared->second.type.indirect_allowed);
       }
     }
   }
@@ -687,38 +777,38 @@ bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
   return cls.strict;
 }
 
-Type Checker::check_indirect(const Key& key, const Kind& k) {
+Found Checker::check_indirect(const Key& key, const Kind& k) {
   if (const Kind* known = ctx_.known_kind(key)) {
     Kind narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
     ctx_.set_known(key, narrowed);
-    return Type{std::move(narrowed), true};
+    return Found::of_made(std::move(narrowed), true);
   }
   ctx_.set_known(key, k);
   ctx_.push_work(WorkItem{key, c_});
-  return Type{k, true};
+  return Found::of(k, true);
 }
 
 }  // namespace
 
 Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c) {
   const Obj obj{o.direct(), o.stream()};
-  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c) {
   const Obj obj{&o};
-  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
 Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c) {
   const Obj obj{nullptr, nullptr, &d};
-  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed);
+  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
 Type check_alias(TypeContext& ctx, const Indirectobject& o, const std::string& alias,
                  bool indirect_allowed, const Ctxt& c) {
   const Obj obj{o.direct(), o.stream()};
-  return Checker(ctx, c, obj).check_alias(obj, alias, indirect_allowed);
+  return Checker(ctx, c, obj).check_alias(obj, alias, indirect_allowed).to_type();
 }
 
 void check_class(TypeContext& ctx, const Dictionary& d, const std::string& class_name,
@@ -727,7 +817,7 @@ void check_class(TypeContext& ctx, const Dictionary& d, const std::string& class
 }
 
 Type check_indirect(TypeContext& ctx, const Key& key, const Type& t, const Ctxt& c) {
-  return Checker(ctx, c, Obj{}).check_indirect(key, t.kind);
+  return Checker(ctx, c, Obj{}).check_indirect(key, t.kind).to_type();
 }
 
 }  // namespace morvane::checkobjecttype

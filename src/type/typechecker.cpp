@@ -41,22 +41,25 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
   }
   while (!ctx.work_empty()) {
     const WorkItem item = ctx.pop_work();
-    const std::string name = key::to_string(item.key);
     if (global.debug) {
       print::debug("Remaining objects : " + std::to_string(ctx.work_size()) +
-                   " -- checking object : " + name + " ");
+                   " -- checking object : " + key::to_string(item.key) + " ");
     }
-    if (!document::mem_obj(doc, item.key)) {
-      throw PDFError("Reference to unknown object during type checking : " + name, item.ctxt);
+    const auto object = doc.objects.find(item.key);
+    if (object == doc.objects.end()) {
+      throw PDFError(
+          "Reference to unknown object during type checking : " + key::to_string(item.key),
+          item.ctxt);
     }
     const Type expected{*ctx.known_kind(item.key), false};
     if (global.debug) {
       print::debug("of type : " + type::type_to_string(expected));
     }
-    Type found = checkobjecttype::check_object(ctx, document::find_obj(doc, item.key), expected,
+    Type found = checkobjecttype::check_object(ctx, object->second, expected,
                                                errors::make_ctxt_key(item.key));
     if (global.debug) {
-      print::debug("Object " + name + " has type " + type::type_to_string(found) + "\n");
+      print::debug("Object " + key::to_string(item.key) + " has type " +
+                   type::type_to_string(found) + "\n");
     }
     ctx.set_known(item.key, std::move(found.kind));
   }
