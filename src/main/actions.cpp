@@ -6,6 +6,7 @@
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
+#include "type/typechecker.hpp"
 #include "ui/mainwindow.hpp"
 #include "util/errors.hpp"
 
@@ -84,7 +85,7 @@ void parse_trailer(const CommandSettings& s, const std::string& file_name) {
 }
 
 void print_types() {
-  not_available("types");
+  type::print_pool(typechecker::init().pool);
 }
 
 void cleanup_file(const CommandSettings& s, const std::string& file_name) {

@@ -1,8 +1,270 @@
 #include "type/type.hpp"
 
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
-namespace morvane::type {
+namespace morvane {
+
+// ---- The inference context ----
+
+const Kind* TypeContext::known_kind(const Key& key) const {
+  const auto it = known_.find(key);
+  return it == known_.end() ? nullptr : &it->second;
+}
+
+void TypeContext::set_known(const Key& key, Kind kind) {
+  // try_emplace leaves `kind` alone when the key is present.
+  auto [it, inserted] = known_.try_emplace(key, std::move(kind));
+  if (inserted) {
+    if (journalling()) {
+      journal_.push_back(Undo{key, std::nullopt, std::nullopt});
+    }
+    return;
+  }
+  if (journalling()) {
+    journal_.push_back(Undo{key, std::move(it->second), std::nullopt});
+  }
+  it->second = std::move(kind);
+}
+
+Typemap TypeContext::take_known() {
+  assert(!journalling());
+  return std::exchange(known_, {});
+}
+
+void TypeContext::set_incomplete() {
+  incomplete_ = true;
+}
+
+std::vector<WorkItem> TypeContext::work_list() const {
+  return {work_.rbegin(), work_.rend()};
+}
+
+void TypeContext::push_work(WorkItem item) {
+  work_.push_back(std::move(item));
+  if (journalling()) {
+    journal_.push_back(Undo{});
+  }
+}
+
+WorkItem TypeContext::pop_work() {
+  assert(!work_.empty());
+  WorkItem item = std::move(work_.back());
+  work_.pop_back();
+  if (journalling()) {
+    journal_.push_back(Undo{std::nullopt, std::nullopt, item});
+  }
+  return item;
+}
+
+Snapshot TypeContext::snapshot() {
+  return Snapshot{journal_.size(), open_++, incomplete_};
+}
+
+void TypeContext::restore(const Snapshot& s) {
+  assert(open_ == s.depth + 1 && journal_.size() >= s.journal_size);
+  while (journal_.size() > s.journal_size) {
+    Undo& u = journal_.back();
+    if (u.key) {
+      if (u.old_kind) {
+        known_[*u.key] = std::move(*u.old_kind);
+      } else {
+        known_.erase(*u.key);
+      }
+    } else if (u.popped) {
+      work_.push_back(std::move(*u.popped));
+    } else {
+      work_.pop_back();
+    }
+    journal_.pop_back();
+  }
+  incomplete_ = s.incomplete;
+  release(s);
+}
+
+void TypeContext::release(const Snapshot& s) {
+  assert(open_ == s.depth + 1);
+  open_ = s.depth;
+  if (open_ == 0) {
+    journal_.clear();
+  }
+}
+
+const std::vector<std::string>& TypeContext::class_keys(const std::string& name) {
+  if (const auto it = class_keys_.find(name); it != class_keys_.end()) {
+    return it->second;
+  }
+  std::vector<std::string> keys;
+  // Inclusion is acyclic (type::check_pool), and each class is visited once.
+  std::set<std::string_view> seen;
+  std::vector<std::string_view> todo = {name};
+  while (!todo.empty()) {
+    const std::string_view n = todo.back();
+    todo.pop_back();
+    const auto c = pool.classes.find(n);
+    if (c == pool.classes.end() || !seen.insert(n).second) {
+      continue;
+    }
+    for (const auto& [key, entry] : c->second.entries) {
+      keys.push_back(key);
+    }
+    todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return class_keys_.emplace(name, std::move(keys)).first->second;
+}
+
+namespace type {
+
+namespace {
+
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string quoted(char letter, const std::string& name) {
+  return std::string(1, letter) + "\"" + name + "\"";
+}
+
+template <typename T, typename F>
+std::string joined(const std::vector<T>& items, std::string_view sep, F&& f) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      out += sep;
+    }
+    out += f(items[i]);
+  }
+  return out;
+}
+
+// ---- Pool consistency ----
+
+[[noreturn]] void undeclared(std::string_view what, const std::string& name,
+                             const std::string& where) {
+  throw UnexpectedError("Undeclared " + std::string(what) + " type \"" + name + "\", used in \"" +
+                        where + "\"");
+}
+
+void check_pool_type(const Pool& pool, const std::string& where, const Kind& k);
+
+void check_pool_elems(const Pool& pool, const std::string& where, const std::vector<Type>& elems,
+                      std::string_view open, std::string_view close) {
+  for (size_t i = 0; i < elems.size(); ++i) {
+    check_pool_type(pool, where + std::string(open) + std::to_string(i) + std::string(close),
+                    elems[i].kind);
+  }
+}
+
+void check_pool_type(const Pool& pool, const std::string& where, const Kind& k) {
+  std::visit(
+      Overloaded{
+          [&](const kinds::Alias& a) {
+            if (!pool.aliases.contains(a.name)) {
+              undeclared("alias", a.name, where);
+            }
+          },
+          [&](const kinds::Class& c) {
+            if (!pool.classes.contains(c.name)) {
+              undeclared("class", c.name, where);
+            }
+          },
+          [&](const kinds::Stream& c) {
+            if (!pool.classes.contains(c.name)) {
+              undeclared("class", c.name, where);
+            }
+          },
+          [&](const kinds::Array& a) { check_pool_type(pool, where + "[]", a.elem->kind); },
+          [&](const kinds::ArraySized& a) { check_pool_type(pool, where + "[]", a.elem->kind); },
+          [&](const kinds::ArrayVariantSized& a) {
+            check_pool_type(pool, where + "[]", a.elem->kind);
+          },
+          [&](const kinds::ArrayOrOne& a) { check_pool_type(pool, where + "[?]", a.elem->kind); },
+          [&](const kinds::Dictionary& d) { check_pool_type(pool, where + "{}", d.elem->kind); },
+          [&](const kinds::ArrayTuples& t) { check_pool_elems(pool, where, t.elems, "[{", "}]"); },
+          [&](const kinds::Tuple& t) { check_pool_elems(pool, where, t.elems, "{", "}"); },
+          [&](const kinds::Variant& v) {
+            for (size_t i = 0; i < v.kinds.size(); ++i) {
+              check_pool_type(pool, where + "<" + std::to_string(i) + ">", v.kinds[i]);
+            }
+          },
+          [](const auto&) {},
+      },
+      k.value);
+}
+
+// The aliases that a kind stands for without any object being entered: the alias itself, those
+// of the alternatives of a variant, and those of the single-element reading of `ArrayOrOne`.
+void unwrapped_aliases(const Kind& k, std::vector<std::string_view>& out) {
+  if (const auto* a = k.get<kinds::Alias>()) {
+    out.push_back(a->name);
+  } else if (const auto* v = k.get<kinds::Variant>()) {
+    for (const Kind& alt : v->kinds) {
+      unwrapped_aliases(alt, out);
+    }
+  } else if (const auto* one = k.get<kinds::ArrayOrOne>()) {
+    unwrapped_aliases(one->elem->kind, out);
+  }
+}
+
+// Depth-first search for a cycle in a graph of names (aliases that unwrap to aliases, classes
+// that include classes): resolving or checking along such a cycle would never end.
+template <typename Next>
+void check_acyclic(const std::vector<std::string_view>& names, Next&& next, std::string_view what) {
+  enum class State { Open, Done };
+  std::map<std::string_view, State> state;
+  for (std::string_view root : names) {
+    // (name, successors, index of the next successor to visit)
+    std::vector<std::tuple<std::string_view, std::vector<std::string_view>, size_t>> stack;
+    if (state.contains(root)) {
+      continue;
+    }
+    state[root] = State::Open;
+    stack.emplace_back(root, next(root), 0);
+    while (!stack.empty()) {
+      auto& [name, succ, i] = stack.back();
+      if (i == succ.size()) {
+        state[name] = State::Done;
+        stack.pop_back();
+        continue;
+      }
+      const std::string_view s = succ[i++];
+      const auto it = state.find(s);
+      if (it == state.end()) {
+        state[s] = State::Open;
+        stack.emplace_back(s, next(s), 0);
+      } else if (it->second == State::Open) {
+        throw UnexpectedError("Cyclic " + std::string(what) + " type \"" + std::string(s) + "\"");
+      }
+    }
+  }
+}
+
+// ---- Alternatives ----
+
+void collect_alternatives(const Pool& pool, const Kind& k, std::vector<Kind>& out) {
+  Kind resolved = remove_alias(pool, k);
+  if (const auto* v = resolved.get<kinds::Variant>()) {
+    for (const Kind& alt : v->kinds) {
+      collect_alternatives(pool, alt, out);
+    }
+  } else {
+    out.push_back(std::move(resolved));
+  }
+}
+
+}  // namespace
 
 void register_class(Pool& pool, std::string name,
                     std::vector<std::pair<std::string, TypeEntry>> entries,
@@ -20,4 +282,225 @@ void register_alias(Pool& pool, std::string name, Kind kind) {
   pool.aliases.emplace(std::move(name), std::move(kind));
 }
 
-}  // namespace morvane::type
+TypeContext create_context() {
+  return TypeContext{};
+}
+
+Snapshot copy_context(TypeContext& c) {
+  return c.snapshot();
+}
+
+void assign_context(TypeContext& c, const Snapshot& s) {
+  c.restore(s);
+}
+
+void release_context(TypeContext& c, const Snapshot& s) {
+  c.release(s);
+}
+
+void check_pool(const Pool& pool) {
+  for (const auto& [name, cls] : pool.classes) {
+    for (const std::string& inc : cls.includes) {
+      if (!pool.classes.contains(inc)) {
+        throw UnexpectedError("Undeclared class type \"" + inc + "\", included by class \"" + name +
+                              "\"");
+      }
+    }
+    for (const auto& [key, entry] : cls.entries) {
+      check_pool_type(pool, "class " + name + "/" + key, entry.type.kind);
+    }
+  }
+  for (const auto& [name, kind] : pool.aliases) {
+    check_pool_type(pool, "alias " + name, kind);
+  }
+  std::vector<std::string_view> names;
+  for (const auto& [name, kind] : pool.aliases) {
+    names.push_back(name);
+  }
+  check_acyclic(
+      names,
+      [&pool](std::string_view n) {
+        std::vector<std::string_view> out;
+        unwrapped_aliases(pool.aliases.find(n)->second, out);
+        return out;
+      },
+      "alias");
+  names.clear();
+  for (const auto& [name, cls] : pool.classes) {
+    names.push_back(name);
+  }
+  check_acyclic(
+      names,
+      [&pool](std::string_view n) {
+        const TypeClass& cls = pool.classes.find(n)->second;
+        return std::vector<std::string_view>(cls.includes.begin(), cls.includes.end());
+      },
+      "class");
+}
+
+std::string pool_to_string(const Pool& pool) {
+  std::string out;
+  for (const auto& [name, cls] : pool.classes) {
+    out += "class " + name + "\n";
+    std::vector<std::string> includes = cls.includes;
+    std::sort(includes.begin(), includes.end());
+    for (const std::string& inc : includes) {
+      out += "\t#include : " + inc + "\n";
+    }
+    std::vector<const std::pair<std::string, TypeEntry>*> entries;
+    for (const auto& e : cls.entries) {
+      entries.push_back(&e);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* e : entries) {
+      out += "\t/" + e->first + " : " + type_to_string(e->second.type) +
+             (e->second.optional ? " [optional]" : "") + "\n";
+    }
+  }
+  for (const auto& [name, kind] : pool.aliases) {
+    out += "alias " + name + " :\n\t" + kind_to_string(kind) + "\n";
+  }
+  return out;
+}
+
+void print_pool(const Pool& pool) {
+  const std::string text = pool_to_string(pool);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string kind_to_string(const Kind& k) {
+  const auto types = [](const std::vector<Type>& elems) {
+    return joined(elems, ", ", type_to_string);
+  };
+  return std::visit(
+      Overloaded{
+          [](const kinds::Any&) -> std::string { return "any"; },
+          [](const kinds::Null&) -> std::string { return "null"; },
+          [](const kinds::Bool&) -> std::string { return "bool"; },
+          [](const kinds::Int&) -> std::string { return "int"; },
+          [](const kinds::Real&) -> std::string { return "real"; },
+          [](const kinds::String&) -> std::string { return "string"; },
+          [](const kinds::Name&) -> std::string { return "name"; },
+          [](const kinds::Text&) -> std::string { return "text"; },
+          [](const kinds::Date&) -> std::string { return "date"; },
+          [](const kinds::Differences&) -> std::string { return "differences"; },
+          [](const kinds::Alias& a) { return quoted('a', a.name); },
+          [](const kinds::Class& c) { return quoted('c', c.name); },
+          [](const kinds::Stream& s) { return quoted('s', s.name); },
+          [](const kinds::BoolExact& b) -> std::string { return b.value ? "true" : "false"; },
+          [](const kinds::IntRange& r) {
+            std::string out = "(int";
+            if (r.min) {
+              out += " >= " + r.min->to_string();
+            }
+            if (r.max) {
+              out += " <= " + r.max->to_string();
+            }
+            return out + ")";
+          },
+          [](const kinds::IntExact& e) { return "(int = " + e.value.to_string() + ")"; },
+          [](const kinds::IntIn& in) {
+            return "(int = " +
+                   joined(in.values, " | ", [](BoundedInt v) { return v.to_string(); }) + ")";
+          },
+          [](const kinds::NameExact& n) { return "(/" + n.name + ")"; },
+          [](const kinds::NameIn& in) {
+            std::vector<std::string> names = in.names;
+            std::sort(names.begin(), names.end());
+            return "(" + joined(names, ", ", [](const std::string& n) { return "/" + n; }) + ")";
+          },
+          [](const kinds::Array& a) { return type_to_string(*a.elem) + "[]"; },
+          [](const kinds::ArrayOrOne& a) { return type_to_string(*a.elem) + "[?]"; },
+          [](const kinds::ArraySized& a) {
+            return type_to_string(*a.elem) + "[" + std::to_string(a.length) + "]";
+          },
+          [](const kinds::ArrayVariantSized& a) {
+            return type_to_string(*a.elem) + "[" +
+                   joined(a.lengths, ", ", [](size_t n) { return std::to_string(n); }) + "]";
+          },
+          [&types](const kinds::ArrayTuples& t) { return "{" + types(t.elems) + "}[]"; },
+          [&types](const kinds::Tuple& t) { return "{{" + types(t.elems) + "}}"; },
+          [](const kinds::Variant& v) {
+            return "(" + joined(v.kinds, " | ", kind_to_string) + ")";
+          },
+          [](const kinds::Dictionary& d) { return type_to_string(*d.elem) + "{}"; },
+      },
+      k.value);
+}
+
+std::string type_to_string(const Type& t) {
+  return kind_to_string(t.kind) + (t.indirect_allowed ? "" : "*");
+}
+
+Kind remove_alias(const Pool& pool, Kind k) {
+  while (const auto* a = k.get<kinds::Alias>()) {
+    const auto it = pool.aliases.find(a->name);
+    if (it == pool.aliases.end()) {
+      throw UnexpectedError("Undeclared alias type " + a->name);
+    }
+    k = it->second;
+  }
+  return k;
+}
+
+std::vector<Kind> remove_variant(const Pool& pool, const Kind& k) {
+  std::vector<Kind> out;
+  collect_alternatives(pool, k, out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::optional<Kind> basic_type_intersection(const Kind& k1, const Kind& k2) {
+  if (k1.get<kinds::Any>() != nullptr) {
+    return k2;
+  }
+  if (k2.get<kinds::Any>() != nullptr) {
+    return k1;
+  }
+  if (const auto* one = k1.get<kinds::ArrayOrOne>()) {
+    const auto* array = k2.get<kinds::Array>();
+    const auto* other_one = k2.get<kinds::ArrayOrOne>();
+    if ((array != nullptr && *array->elem == *one->elem) ||
+        (other_one != nullptr && *other_one->elem == *one->elem)) {
+      return k2;
+    }
+    return basic_type_intersection(one->elem->kind, k2);
+  }
+  if (k2.get<kinds::ArrayOrOne>() != nullptr) {
+    return basic_type_intersection(k2, k1);
+  }
+  if (k1 == k2) {
+    return k1;
+  }
+  return std::nullopt;
+}
+
+Kind type_intersection(const Pool& pool, const Kind& k1, const Kind& k2, const Ctxt& ctxt) {
+  const std::vector<Kind> alts1 = remove_variant(pool, k1);
+  const std::vector<Kind> alts2 = remove_variant(pool, k2);
+  std::vector<Kind> found;
+  for (const Kind& a : alts1) {
+    for (const Kind& b : alts2) {
+      if (std::optional<Kind> r = basic_type_intersection(a, b)) {
+        found.push_back(std::move(*r));
+      }
+    }
+  }
+  if (found.empty()) {
+    throw TypeError(
+        "Inconsistent type inference between " + kind_to_string(k1) + " and " + kind_to_string(k2),
+        ctxt);
+  }
+  if (found.size() == 1) {
+    return std::move(found.front());
+  }
+  // Each result goes in front of those found before it.
+  std::reverse(found.begin(), found.end());
+  return kinds::Variant{std::move(found)};
+}
+
+}  // namespace type
+
+}  // namespace morvane

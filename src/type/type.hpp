@@ -288,6 +288,82 @@ struct Pool {
 // The kind inferred for each object of a document.
 using Typemap = Mapkey<Kind>;
 
+// An object waiting to be checked, with the context of the reference that first named it.
+struct WorkItem {
+  Key key;
+  Ctxt ctxt;
+};
+
+// A point of a TypeContext to come back to (type::copy_context). Taking one costs O(1).
+struct Snapshot {
+  size_t journal_size = 0;
+  size_t depth = 0;
+  bool incomplete = false;
+};
+
+// The state of one inference run: the pool, the kind known so far for each object, the work list
+// (a stack: the object queued last is checked first) and whether some type was not fully checked.
+//
+// While snapshots are open every change is journalled, so putting a snapshot back undoes exactly
+// the changes made since it was taken, in time proportional to their number; no map or list is
+// ever copied. Snapshots nest and are closed in the reverse order of their opening.
+class TypeContext {
+ public:
+  Pool pool;
+
+  const Typemap& known() const { return known_; }
+
+  // nullptr when no kind is known for the key.
+  const Kind* known_kind(const Key& key) const;
+  void set_known(const Key& key, Kind kind);
+
+  // The kinds, leaving the context without any.
+  Typemap take_known();
+
+  bool incomplete() const { return incomplete_; }
+
+  void set_incomplete();
+
+  bool work_empty() const { return work_.empty(); }
+
+  size_t work_size() const { return work_.size(); }
+
+  // The work list from its front (the next object to check) to its back.
+  std::vector<WorkItem> work_list() const;
+  // Puts an item at the front.
+  void push_work(WorkItem item);
+  // Takes the front item off; the list must not be empty.
+  WorkItem pop_work();
+
+  // See type::copy_context, type::assign_context and type::release_context.
+  Snapshot snapshot();
+  void restore(const Snapshot& s);
+  void release(const Snapshot& s);
+
+  // The keys declared by the class and the classes it includes, sorted; computed once per class
+  // from the pool, which must not change afterwards. Undeclared classes contribute nothing.
+  const std::vector<std::string>& class_keys(const std::string& name);
+
+ private:
+  // One change to undo: the previous kind of a key (absent: the key had none), or a push onto
+  // the work list (no key, no item), or a pop (the item taken).
+  struct Undo {
+    std::optional<Key> key;
+    std::optional<Kind> old_kind;
+    std::optional<WorkItem> popped;
+  };
+
+  bool journalling() const { return open_ > 0; }
+
+  Typemap known_;
+  // The front of the list is the back of the vector.
+  std::vector<WorkItem> work_;
+  bool incomplete_ = false;
+  std::vector<Undo> journal_;
+  size_t open_ = 0;
+  std::map<std::string, std::vector<std::string>, std::less<>> class_keys_;
+};
+
 namespace type {
 
 // Each name is registered once: a second registration is an UnexpectedError.
@@ -295,6 +371,40 @@ void register_class(Pool& pool, std::string name,
                     std::vector<std::pair<std::string, TypeEntry>> entries,
                     std::vector<std::string> includes = {}, bool strict = true);
 void register_alias(Pool& pool, std::string name, Kind kind);
+
+// An empty pool, no known kind, an empty work list, complete.
+TypeContext create_context();
+
+// Opens a snapshot of the known kinds, the work list and the incomplete flag.
+Snapshot copy_context(TypeContext& c);
+// Puts the context back as it was when the snapshot was taken, and closes the snapshot.
+void assign_context(TypeContext& c, const Snapshot& s);
+// Closes the snapshot and keeps every change made since (an enclosing snapshot can still undo
+// them).
+void release_context(TypeContext& c, const Snapshot& s);
+
+// UnexpectedError naming the first undeclared class or alias, or a cycle of aliases or of class
+// inclusions that would never end.
+void check_pool(const Pool& pool);
+// The printed form of the pool (the `types` command): classes, then aliases, sorted by name.
+std::string pool_to_string(const Pool& pool);
+// pool_to_string on standard output.
+void print_pool(const Pool& pool);
+
+std::string kind_to_string(const Kind& k);
+// The kind, then "*" when the object must be given directly.
+std::string type_to_string(const Type& t);
+
+// The kind with aliases followed (UnexpectedError "Undeclared alias type %s" for an unknown one).
+Kind remove_alias(const Pool& pool, Kind k);
+// The alternatives of a kind, aliases followed and nested variants flattened, sorted in the order
+// of kinds without duplicates.
+std::vector<Kind> remove_variant(const Pool& pool, const Kind& k);
+// The kind of the values that both kinds allow, when it is one of them (or nothing).
+std::optional<Kind> basic_type_intersection(const Kind& k1, const Kind& k2);
+// Every pairwise basic intersection of the alternatives; TypeError "Inconsistent type inference
+// between %s and %s" with ctxt when there is none.
+Kind type_intersection(const Pool& pool, const Kind& k1, const Kind& k2, const Ctxt& ctxt);
 
 }  // namespace type
 

@@ -20,6 +20,17 @@ Kind kind_int_in(const std::vector<int64_t>& values) {
   return kinds::IntIn{std::move(out)};
 }
 
+Kind kind_int_range(std::optional<int64_t> min, std::optional<int64_t> max) {
+  kinds::IntRange range;
+  if (min) {
+    range.min = BoundedInt::of_int64(*min);
+  }
+  if (max) {
+    range.max = BoundedInt::of_int64(*max);
+  }
+  return range;
+}
+
 Type make_type(Kind kind, bool indirect) {
   return Type{std::move(kind), indirect};
 }
@@ -68,6 +79,10 @@ Type type_sized_array(size_t length, Type elem, bool indirect) {
   return make_type(kinds::ArraySized{std::move(elem), length}, indirect);
 }
 
+Type type_variant_sized_array(std::vector<size_t> lengths, Type elem, bool indirect) {
+  return make_type(kinds::ArrayVariantSized{std::move(elem), std::move(lengths)}, indirect);
+}
+
 Type type_array_tuples(std::vector<Type> elems, bool indirect) {
   return make_type(kinds::ArrayTuples{std::move(elems)}, indirect);
 }
@@ -83,6 +98,10 @@ Type type_variant(std::vector<Kind> kinds, bool indirect) {
 Type type_flags(int n, bool indirect) {
   const int64_t max = (int64_t{1} << n) - 1;
   return make_type(kinds::IntRange{BoundedInt::of_int(0), BoundedInt::of_int64(max)}, indirect);
+}
+
+Type type_int_range(std::optional<int64_t> min, std::optional<int64_t> max, bool indirect) {
+  return make_type(kind_int_range(min, max), indirect);
 }
 
 TypeEntry make_entry(bool optional, Type type) {
@@ -137,6 +156,12 @@ TypeEntry entry_sized_array(bool optional, size_t length, Type elem, bool indire
   return make_entry(optional, type_sized_array(length, std::move(elem), indirect));
 }
 
+TypeEntry entry_variant_sized_array(bool optional, std::vector<size_t> lengths, Type elem,
+                                    bool indirect) {
+  return make_entry(optional,
+                    type_variant_sized_array(std::move(lengths), std::move(elem), indirect));
+}
+
 TypeEntry entry_array_tuples(bool optional, std::vector<Type> elems, bool indirect) {
   return make_entry(optional, type_array_tuples(std::move(elems), indirect));
 }
@@ -151,6 +176,11 @@ TypeEntry entry_variant(bool optional, std::vector<Kind> kinds, bool indirect) {
 
 TypeEntry entry_flags(bool optional, int n, bool indirect) {
   return make_entry(optional, type_flags(n, indirect));
+}
+
+TypeEntry entry_int_range(bool optional, std::optional<int64_t> min, std::optional<int64_t> max,
+                          bool indirect) {
+  return make_entry(optional, type_int_range(min, max, indirect));
 }
 
 }  // namespace morvane::util

@@ -3,6 +3,8 @@
 // offsets, compressed objects in the same object stream at the same index), and every stream whose
 // filters we decode must decode, through `morvane object --decoded-stream`, to the bytes qpdf
 // gives. Damaged files must end with one message and exit status 2: never a crash, never a hang.
+#include "support/corpus.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,8 +48,12 @@
 namespace morvane {
 namespace {
 
+using testing::CorpusFile;
 using testing::find_on_path;
+using testing::GlobalOptions;
 using testing::kTimedOut;
+using testing::options_text;
+using testing::read_index;
 using testing::RunResult;
 using testing::TempDir;
 
@@ -62,8 +68,6 @@ constexpr size_t kSanitizedShare = 1;
 #endif
 constexpr int kTimeoutSeconds = 120;
 
-const std::string kCorpus = MORVANE_CORPUS;
-
 // ---- Running programs ----
 
 RunResult run_morvane(const std::vector<std::string>& args, const TempDir& tmp) {
@@ -75,69 +79,6 @@ RunResult run_morvane(const std::vector<std::string>& args, const TempDir& tmp) 
   (void)tmp;
   return {};
 #endif
-}
-
-// ---- The corpus index ----
-
-struct CorpusFile {
-  std::string path;  // relative to the corpus directory
-  std::string category;
-  std::string qpdf_check;
-  bool reconstructed = false;
-  // The password that opens the file, when it needs one we know.
-  std::optional<std::string> password;
-  bool user_password = true;
-
-  std::string name() const { return std::filesystem::path(path).filename().string(); }
-
-  std::string full() const { return kCorpus + "/" + path; }
-
-  bool big() const { return path.starts_with("big/"); }
-
-  bool damaged() const {
-    return category == "damaged" || reconstructed || !(qpdf_check == "OK" || qpdf_check == "WARN");
-  }
-};
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t')) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-std::vector<CorpusFile> read_index() {
-  std::ifstream in(kCorpus + "/INDEX.tsv");
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> header = split_tabs(line);
-  const auto column = [&header](const std::string& name) {
-    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-  };
-  const size_t c_path = column("path");
-  const size_t c_category = column("category");
-  const size_t c_check = column("qpdf_check");
-  const size_t c_rebuilt = column("xref_reconstructed");
-  const size_t c_user = column("user_password");
-  const size_t c_owner = column("owner_password");
-  std::vector<CorpusFile> files;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = split_tabs(line);
-    f.resize(header.size());
-    CorpusFile c{f[c_path], f[c_category], f[c_check], f[c_rebuilt] == "1", std::nullopt, true};
-    const auto known = [](const std::string& p) { return !p.empty() && p != "(unknown)"; };
-    if (known(f[c_user]) && f[c_user] != "(empty)") {
-      c.password = f[c_user];
-    } else if (!known(f[c_user]) && known(f[c_owner]) && f[c_owner] != "(empty)") {
-      c.password = f[c_owner];
-      c.user_password = false;
-    }
-    files.push_back(c);
-  }
-  return files;
 }
 
 // ---- Files and objects where we differ from qpdf on purpose ----
@@ -165,11 +106,6 @@ constexpr Difference kWholeReadRefused[] = {
      "[0x3ef1] in file !"},
 };
 
-// Options each file needs beyond its password.
-constexpr Difference kExtraOptions[] = {
-    {"issue3371.pdf", "xref-stream-default-zero"},
-};
-
 // Stream objects whose decoding we refuse where qpdf decodes, by "file:num,gen". The zlib
 // checksum must be the last four bytes of Flate data, and only a final line feed is forgiven.
 constexpr Difference kStreamDifferences[] = {
@@ -189,18 +125,6 @@ const char* find_difference(std::span<const Difference> table, const std::string
     }
   }
   return nullptr;
-}
-
-std::string options_text(const CorpusFile& f) {
-  std::string text;
-  if (f.password) {
-    text +=
-        std::string(f.user_password ? "user-password=" : "owner-password=") + *f.password + "\n";
-  }
-  if (const char* extra = find_difference(kExtraOptions, f.name())) {
-    text += std::string(extra) + "\n";
-  }
-  return text;
 }
 
 // ---- The two listings ----
@@ -297,26 +221,6 @@ std::vector<std::string> compare_listings(const OurListing& ours, const Listing&
 
 // ---- Reading the table and the streams in this process ----
 
-// Sets the options of a file on `global` for the lifetime of the object.
-class GlobalOptions {
- public:
-  explicit GlobalOptions(const std::string& options) : saved_(global) {
-    std::istringstream in(options);
-    std::string line;
-    while (std::getline(in, line)) {
-      params::load_line(global, line);
-    }
-  }
-
-  GlobalOptions(const GlobalOptions&) = delete;
-  GlobalOptions& operator=(const GlobalOptions&) = delete;
-
-  ~GlobalOptions() { global = saved_; }
-
- private:
-  Params saved_;
-};
-
 bool supported_filter(const std::string& name) {
   return name == "FlateDecode" || name == "LZWDecode" || name == "RunLengthDecode" ||
          name == "ASCIIHexDecode" || name == "ASCII85Decode";
@@ -401,8 +305,8 @@ class Corpus : public ::testing::Test {
     if (!testing::program_built()) {
       GTEST_SKIP() << "no program in this build";
     }
-    if (!std::filesystem::is_directory(kCorpus)) {
-      GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!std::filesystem::is_directory(testing::corpus_dir())) {
+      GTEST_SKIP() << "no corpus at " << testing::corpus_dir();
     }
     qpdf_ = find_on_path("qpdf");
     if (!qpdf_) {

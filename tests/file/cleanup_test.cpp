@@ -259,12 +259,12 @@ std::set<std::string> qpdf_findings(const std::string& path, const std::string& 
   return found;
 }
 
-std::vector<IndexedFile> public_files() {
-  std::vector<IndexedFile> files = corpus_index();
+std::vector<CorpusFile> public_files() {
+  std::vector<CorpusFile> files = read_index();
 #ifdef MORVANE_CLEANUP_SANITIZED
   return corpus_sample(files, 12);
 #else
-  std::erase_if(files, [](const IndexedFile& f) { return f.big(); });
+  std::erase_if(files, [](const CorpusFile& f) { return f.big(); });
   return files;
 #endif
 }
@@ -276,8 +276,8 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
     GTEST_SKIP() << "no corpus or no qpdf";
   }
   int rewritten = 0;
-  for (const IndexedFile& f : public_files()) {
-    const std::string options = tmp_.write("opts", f.password_options());
+  for (const CorpusFile& f : public_files()) {
+    const std::string options = tmp_.write("opts", options_text(f));
     for (const bool merge : {false, true}) {
       const std::string out = tmp_.path() + "/out.pdf";
       const std::string again = tmp_.path() + "/again.pdf";
@@ -300,7 +300,7 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
       const std::set<std::string> found = qpdf_findings(out, "");
       if (!found.empty()) {
         const std::set<std::string> before =
-            qpdf_findings(f.full(), f.user_password.empty() ? f.owner_password : f.user_password);
+            qpdf_findings(f.full(), f.password.value_or(""));
         for (const std::string& finding : found) {
           EXPECT_TRUE(before.contains(finding))
               << f.path << (merge ? " merged" : "") << ": " << finding;
@@ -322,13 +322,13 @@ TEST_F(CleanupProgram, PagesRenderAlike) {
   const std::string pdftoppm = *find_on_path("pdftoppm");
   for (const char* name : {"public/20-pages.pdf", "public/enc-R3_V2_U_view_O_view.pdf",
                            "public/append-page-content.pdf", "public/minimal.pdf"}) {
-    std::vector<IndexedFile> files = corpus_index();
+    std::vector<CorpusFile> files = read_index();
     const auto it = std::find_if(files.begin(), files.end(),
-                                 [&](const IndexedFile& f) { return f.path == name; });
+                                 [&](const CorpusFile& f) { return f.path == name; });
     if (it == files.end()) {
       continue;
     }
-    const std::string options = tmp_.write("opts", it->password_options());
+    const std::string options = tmp_.write("opts", options_text(*it));
     const std::string out = tmp_.path() + "/out.pdf";
     const RunResult r = run_program(
         MORVANE_BIN,
@@ -339,10 +339,8 @@ TEST_F(CleanupProgram, PagesRenderAlike) {
       continue;
     }
     std::vector<std::string> in_args = {"-r", "40"};
-    if (!it->user_password.empty()) {
-      in_args.insert(in_args.end(), {"-upw", it->user_password});
-    } else if (!it->owner_password.empty()) {
-      in_args.insert(in_args.end(), {"-opw", it->owner_password});
+    if (it->password) {
+      in_args.insert(in_args.end(), {it->user_password ? "-upw" : "-opw", *it->password});
     }
     std::vector<std::string> a = in_args;
     a.insert(a.end(), {it->full(), tmp_.path() + "/a"});

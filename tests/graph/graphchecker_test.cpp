@@ -193,7 +193,7 @@ TEST(Graphchecker, CorpusPassesOrNamesTheObject) {
   if (!corpus_present()) {
     GTEST_SKIP() << "no corpus beside the repository";
   }
-  std::vector<IndexedFile> files = corpus_index();
+  std::vector<CorpusFile> files = read_index();
 #ifdef MORVANE_GRAPH_SANITIZED
   // A handful of small files: reading the whole corpus under the sanitizers takes too long.
   files = corpus_sample(files, 9);
@@ -201,11 +201,10 @@ TEST(Graphchecker, CorpusPassesOrNamesTheObject) {
   const Params saved = global;
   int read = 0;
   int passed = 0;
-  for (const IndexedFile& f : files) {
+  for (const CorpusFile& f : files) {
     global = params::create();
-    global.user_password = f.user_password;
-    global.owner_password = f.owner_password;
     global.undefined_ref_as_null = true;
+    const GlobalOptions options(options_text(f));
     Document doc;
     ::testing::internal::CaptureStderr();
     bool ok = true;

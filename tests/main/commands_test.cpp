@@ -107,11 +107,6 @@ TEST(Commands, DispatchAndScanning) {
        "",
        "Invalid file name \"missing.pdf\" : missing.pdf: No such file or directory !\n",
        2},
-      {"no-file action runs",
-       {"types"},
-       "",
-       "UNEXPECTED ERROR : the types command is not available yet !\n",
-       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

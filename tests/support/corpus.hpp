@@ -1,83 +1,63 @@
-// The corpus of real files beside the repository: its index, with the password that opens
-// each file when the index knows one.
+// The corpus of real files made by other tools (../shared/corpus): its index, the password and
+// options each file needs, and those options applied to `global` for a read in this process.
 #pragma once
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "params/params.hpp"
+
 namespace morvane::testing {
 
-inline const std::string kCorpusDir = MORVANE_CORPUS;
+// The corpus directory (it may be absent: sweeps then skip themselves).
+const std::string& corpus_dir();
 
-struct IndexedFile {
+struct CorpusFile {
   std::string path;  // relative to the corpus directory
   std::string category;
-  std::string user_password;
-  std::string owner_password;
+  std::string qpdf_check;
+  bool reconstructed = false;
+  // The password that opens the file, when it needs one we know.
+  std::optional<std::string> password;
+  bool user_password = true;
 
-  std::string full() const { return kCorpusDir + "/" + path; }
+  std::string name() const { return std::filesystem::path(path).filename().string(); }
+
+  std::string full() const { return corpus_dir() + "/" + path; }
 
   bool big() const { return path.starts_with("big/"); }
 
-  // The options-file lines that open the file.
-  std::string password_options() const {
-    std::string text;
-    if (!user_password.empty()) {
-      text += "user-password=" + user_password + "\n";
-    }
-    if (!owner_password.empty()) {
-      text += "owner-password=" + owner_password + "\n";
-    }
-    return text;
+  bool damaged() const {
+    return category == "damaged" || reconstructed || !(qpdf_check == "OK" || qpdf_check == "WARN");
   }
 };
 
 inline bool corpus_present() {
-  return std::filesystem::exists(kCorpusDir + "/INDEX.tsv");
+  return std::filesystem::exists(corpus_dir() + "/INDEX.tsv");
 }
 
-inline std::vector<IndexedFile> corpus_index() {
-  const auto split = [](const std::string& l) {
-    std::vector<std::string> fields;
-    std::string f;
-    std::istringstream s(l);
-    while (std::getline(s, f, '\t')) {
-      fields.push_back(f);
-    }
-    return fields;
-  };
-  std::ifstream in(kCorpusDir + "/INDEX.tsv");
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> header = split(line);
-  const auto column = [&header](const std::string& name) {
-    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-  };
-  const auto known = [](const std::string& p) {
-    return p != "(unknown)" && p != "(empty)" ? p : std::string();
-  };
-  std::vector<IndexedFile> files;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = split(line);
-    f.resize(header.size());
-    files.push_back({f[column("path")], f[column("category")], known(f[column("user_password")]),
-                     known(f[column("owner_password")])});
-  }
-  return files;
-}
+// Every file of INDEX.tsv, in its order.
+std::vector<CorpusFile> read_index();
 
 // Every step-th file, the big ones left out: what a sanitizer build has time for.
-inline std::vector<IndexedFile> corpus_sample(std::vector<IndexedFile> files, size_t step) {
-  std::erase_if(files, [](const IndexedFile& f) { return f.big(); });
-  std::vector<IndexedFile> sample;
-  for (size_t i = 0; i < files.size(); i += step) {
-    sample.push_back(files[i]);
-  }
-  return sample;
-}
+std::vector<CorpusFile> corpus_sample(std::vector<CorpusFile> files, size_t step);
+
+// The options-file text a file needs: its password, and the options of the few files that
+// need one to be read at all.
+std::string options_text(const CorpusFile& f);
+
+// Sets the options of a file on `global` for the lifetime of the object.
+class GlobalOptions {
+ public:
+  explicit GlobalOptions(const std::string& options);
+  GlobalOptions(const GlobalOptions&) = delete;
+  GlobalOptions& operator=(const GlobalOptions&) = delete;
+  ~GlobalOptions();
+
+ private:
+  Params saved_;
+};
 
 }  // namespace morvane::testing

@@ -1,0 +1,40 @@
+// Checking one object of a document against a type of the pool, depth-first over its direct
+// content; every reference met gives its target a kind in the context and queues it.
+#pragma once
+
+#include <string>
+
+#include "data/directobject.hpp"
+#include "data/indirectobject.hpp"
+#include "type/type.hpp"
+#include "util/errors.hpp"
+
+namespace morvane::checkobjecttype {
+
+// Every check answers the type the object was found to have, or throws at the first violation:
+// TypeError with the context (object, entry path) of the value at fault, UnexpectedError for a
+// name the pool does not declare, PDFError "Nesting of arrays and dictionaries is too deep" for a
+// value nested deeper than any parser builds (kMaxDepth arrays and dictionaries), and TypeError
+// "Type checking of this object takes too many steps" when alternatives of variants retried at
+// every level would make the check exponential (a bound of 65536 steps plus 64 per value of
+// the object). These two end the check at once, variants included. The context's known
+// kinds, work list and incomplete flag are updated in place; an alternative of a variant that
+// fails leaves no trace in them. The document is never modified.
+Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c);
+Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c);
+// The same for a dictionary held outside any object (the trailer), without copying it.
+Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c);
+// The object against the kind registered under the alias, with the given indirect flag.
+Type check_alias(TypeContext& ctx, const Indirectobject& o, const std::string& alias,
+                 bool indirect_allowed, const Ctxt& c);
+// The dictionary as an instance of the class and of the classes it includes. Undeclared entries
+// are a TypeError for a strict class, else a warning shown in verbose mode; either way they mark
+// the context incomplete, except in class "info" when allow-arbitrary-info is set.
+void check_class(TypeContext& ctx, const Dictionary& d, const std::string& class_name,
+                 const Ctxt& c);
+// A reference to key where t is expected: narrows the kind already known for key (TypeError
+// "Inconsistent type inference between %s and %s" in the context of key when nothing is left),
+// or records t's kind and queues key with c.
+Type check_indirect(TypeContext& ctx, const Key& key, const Type& t, const Ctxt& c);
+
+}  // namespace morvane::checkobjecttype
