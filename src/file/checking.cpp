@@ -1,7 +1,14 @@
 #include "file/checking.hpp"
 
+#include <cstdio>
 #include <vector>
 
+#include "contentstream/contentstream.hpp"
+#include "data/graph.hpp"
+#include "file/file.hpp"
+#include "graph/graphchecker.hpp"
+#include "params/params.hpp"
+#include "type/typechecker.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::file {
@@ -105,6 +112,51 @@ void extract_info(const Document& doc, Stats& stats) {
         2);
     stats.document_id = id.front();
   });
+}
+
+void statistics(const std::string& file_name, Stats& stats) {
+  const Document doc = parse_file(file_name, stats);
+  extract_info(doc, stats);
+  stats.object_count = static_cast<int64_t>(doc.objects.size());
+  for (const auto& [k, o] : doc.objects) {
+    extract_filters(stats.filter_counts, k, o);
+  }
+  const Typemap types = typechecker::check(doc, stats);
+  graphchecker::check(doc, types);
+  stats.graph_ok = true;
+  contentstream::check(doc, types);
+  stats.content_streams_ok = true;
+}
+
+void check_file(const std::string& file_name) {
+  Stats stats = stats::create();
+  const Document doc = parse_file(file_name, stats);
+  if (global.dump_objects) {
+    dump_objects(doc, *global.dump_objects);
+  }
+  // The graph is only read by its exports.
+  std::optional<Graph> graph;
+  if (global.dump_dot || global.dump_visjs) {
+    graph = document::graph(doc);
+  }
+  if (global.dump_dot) {
+    graph::print_dot(*graph, *global.dump_dot);
+  }
+  if (global.dump_visjs) {
+    graph::print_visjs(*graph, *global.dump_visjs);
+  }
+  const auto count = static_cast<int64_t>(doc.objects.size());
+  Stats type_stats = stats::create();
+  const Typemap types = typechecker::check(doc, type_stats);
+  if (global.dump_types) {
+    typechecker::dump(types, count, *global.dump_types);
+  }
+  if (global.dump_dot) {
+    graph::print_dot_types(*graph, types, *global.dump_dot);
+  }
+  graphchecker::check(doc, types);
+  contentstream::check(doc, types);
+  std::fputs("No error detected !\n", stdout);
 }
 
 }  // namespace morvane::file

@@ -31,4 +31,13 @@ std::optional<T> get_entry(const Document& doc, const Accessor<T>& accessor, con
 // Fills the information, encryption and identifier fields; each group fails silently alone.
 void extract_info(const Document& doc, Stats& stats);
 
+// The statistics run: reading, facts, type inference, structure and content-stream checks, each
+// filling its fields of the record; the first failure propagates and leaves the later fields as
+// they were.
+void statistics(const std::string& file_name, Stats& stats);
+
+// The full check: reading, the dumps the parameters ask for, type inference, structure and
+// content-stream checks; prints "No error detected !" when nothing failed.
+void check_file(const std::string& file_name);
+
 }  // namespace morvane::file

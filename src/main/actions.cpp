@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "file/cleanup.hpp"
+#include "file/checking.hpp"
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
@@ -13,10 +14,6 @@
 namespace morvane::actions {
 
 namespace {
-
-[[noreturn]] void not_available(const std::string& command) {
-  throw UnexpectedError("the " + command + " command is not available yet");
-}
 
 void out(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -41,9 +38,9 @@ void parse_xreftable(const CommandSettings& /*s*/, const std::string& file_name)
   out(xref::to_string(r.table));
 }
 
-void extract_fun(const CommandSettings& s, const std::string& /*file_name*/) {
+void extract_fun(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("extract");
+  file::check_file(file_name);
 }
 
 void parse_object(const CommandSettings& s, const std::string& file_name) {
@@ -93,9 +90,16 @@ void cleanup_file(const CommandSettings& s, const std::string& file_name) {
   file::cleanup(file_name, s.out);
 }
 
-int print_stats(const CommandSettings& s, const std::string& /*file_name*/) {
+int print_stats(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  not_available("stats");
+  Stats stats = stats::create();
+  const bool failed = errors::catch_([] { return true; },
+                                     [&] {
+                                       file::statistics(file_name, stats);
+                                       return false;
+                                     });
+  stats::print(stats);
+  return failed ? 2 : 0;
 }
 
 int find_reference(const CommandSettings& s, const std::string& file_name) {

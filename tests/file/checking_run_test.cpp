@@ -1,0 +1,124 @@
+// Whole-program tests of the checking runs: extract with its dumps, and stats, on small files
+// built in the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/reading/pdfbuilder.hpp"
+#include "support/run.hpp"
+
+namespace morvane {
+namespace {
+
+using testing::PdfBuilder;
+using testing::read_file;
+using testing::run_morvane;
+using testing::TempDir;
+
+constexpr const char* kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+constexpr const char* kBadCatalog = "<< /Type /Catalog /Pages 2 0 R /PageMode 3 >>";
+constexpr const char* kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+constexpr const char* kPageTwice = "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>";
+constexpr const char* kPage =
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
+
+// A one-page document; each argument replaces one object's body.
+std::string document(const std::string& catalog = kCatalog, const std::string& pages = kPages,
+                     const std::string& content = "0 0 m 10 10 l S") {
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, catalog).obj(2, pages).obj(3, kPage).stream(4, "", content);
+  return b.finish(b.xref(" /Root 1 0 R"));
+}
+
+struct Case {
+  const char* what;
+  std::string pdf;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+TEST(ExtractRun, VerdictOnWholeFiles) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const Case cases[] = {
+      {"a correct file", document(), "No error detected !\n", "", 0},
+      {"a type error", document(kBadCatalog), "",
+       "Type error : Invalid type : expected (/FullScreen, /UseAttachments, /UseNone, /UseOC, "
+       "/UseOutlines, /UseThumbs) in object 1 at entry /PageMode !\n",
+       2},
+      {"a page reached twice", document(kCatalog, kPageTwice), "",
+       "PDF error : Graph error : Cyclic tree structure in object 3 !\n", 2},
+      {"a path operator outside a path", document(kCatalog, kPages, "10 10 l S"), "",
+       "PDF error : Unexpected command l in state \"page description\" of content stream in object "
+       "4 !\n",
+       2},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_morvane({"extract", dir.write("in.pdf", c.pdf)});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+// The dot file is written before inference, then again coloured when inference passes: a file
+// whose inference fails keeps the plain graph, and the dumps written before the failure stay.
+TEST(ExtractRun, DumpsBeforeAndAfterInference) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const TempDir dir;
+  const std::string dot = dir.path() + "/g.dot";
+  const std::string types = dir.path() + "/types.txt";
+  const std::string visjs = dir.path() + "/g.js";
+  const std::vector<std::string> dumps = {"--dot", dot, "--types", types, "--visjs", visjs};
+
+  std::vector<std::string> args = {"extract"};
+  args.insert(args.end(), dumps.begin(), dumps.end());
+  args.push_back(dir.write("good.pdf", document()));
+  auto r = run_morvane(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file(dot).find("color="), std::string::npos);
+  EXPECT_NE(read_file(types).find("\n4 : s\"content_stream\"\n"), std::string::npos) << read_file(types);
+  EXPECT_NE(read_file(visjs).find("edges"), std::string::npos);
+
+  std::filesystem::remove(types);
+  args.back() = dir.write("bad.pdf", document(kBadCatalog));
+  r = run_morvane(args);
+  EXPECT_EQ(r.status, 2);
+  const std::string plain = read_file(dot);
+  EXPECT_NE(plain.find("->"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("color="), std::string::npos) << plain;
+  EXPECT_FALSE(std::filesystem::exists(types));
+}
+
+// stats prints what it gathered before the failure, after the message, and exits with 2.
+TEST(StatsRun, ReportAlsoAfterAFailure) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const TempDir dir;
+  auto r = run_morvane({"stats", dir.write("good.pdf", document())});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("Object count : 4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("All types were fully checked\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No error found\n"), std::string::npos) << r.out;
+
+  r = run_morvane({"stats", dir.write("bad.pdf", document(kCatalog, kPageTwice))});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Graph error"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Object count : 4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Objects of known type : 4\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Graph has no known error"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("No error found"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace morvane
