@@ -12,12 +12,26 @@ cmake -S . -B "$normal_dir" "${normal_options[@]}"
 cmake --build "$normal_dir" -j"$(nproc)" --target morvane docs
 
 sample=tests/fixtures/sample.pdf
-# The full check (extract) comes with the type checker; until then show the cross-reference
-# table, the trailer and one object of the sample.
-for args in "xref $sample" "trailer $sample" "object --num 3 $sample"; do
-  echo "\$ $normal_dir/morvane $args"
-  # shellcheck disable=SC2086
-  "$normal_dir/morvane" $args
-done
+out=$normal_dir/demo
+mkdir -p "$out"
+# The full check of the sample, writing its reference graph for graphviz and for the viewer page,
+# and the inferred type of every object; then its statistics.
+run() {
+  echo "\$ $*"
+  "$@"
+}
+run "$normal_dir/morvane" extract --dot "$out/sample.dot" --visjs "$out/graph.js" \
+  --types "$out/sample.types" "$sample"
+run "$normal_dir/morvane" stats "$sample"
+# The viewer page reads graph.js beside it.
+cp share/morvane-graph.html share/vis-network.min.js "$out/"
 echo
+echo "Inferred types: $out/sample.types"
+if command -v dot >/dev/null; then
+  dot -Tsvg "$out/sample.dot" -o "$out/sample.svg"
+  echo "Reference graph: $out/sample.svg (open it in a browser)"
+else
+  echo "Reference graph: $out/sample.dot (install graphviz to draw it: dot -Tsvg)"
+fi
+echo "Interactive graph: open $out/morvane-graph.html in a browser"
 echo "The manual: man -l $normal_dir/doc/morvane.1"

@@ -3,10 +3,10 @@
 set -euo pipefail
 
 # dpkg-dev, file: cpack's Debian package (dpkg-shlibdeps); groff-base, man-db: checking the
-# manual page.
+# manual page. graphviz, chromium: drawing the reference graph exports in the tests.
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
           libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
-          man-db tmux)
+          man-db tmux graphviz chromium)
 
 missing=()
 for p in "${packages[@]}"; do
