@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "file/cleanup.hpp"
 #include "file/checking.hpp"
+#include "file/cleanup.hpp"
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "tools/find.hpp"
@@ -112,8 +112,8 @@ int find_name(const CommandSettings& s, const std::string& file_name) {
   return find::find_name(s.name, file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-void ui(const CommandSettings& /*s*/, const std::string& file_name) {
-  mainwindow::run(file_name);
+int ui(const CommandSettings& /*s*/, const std::string& file_name) {
+  return mainwindow::run(file_name) ? 0 : 3;
 }
 
 }  // namespace morvane::actions

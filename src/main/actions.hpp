@@ -36,7 +36,8 @@ int print_stats(const CommandSettings& s, const std::string& file_name);
 // Both return the exit status: 255 when nothing was found.
 int find_reference(const CommandSettings& s, const std::string& file_name);
 int find_name(const CommandSettings& s, const std::string& file_name);
-void ui(const CommandSettings& s, const std::string& file_name);
+// The exit status: 3 when the terminal failed the browser.
+int ui(const CommandSettings& s, const std::string& file_name);
 
 }  // namespace actions
 

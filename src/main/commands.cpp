@@ -218,7 +218,7 @@ std::vector<std::unique_ptr<Command>> make_commands() {
   }
 
   Command& ui = add("ui", true, "Launch the fancy console UI");
-  ui.action = status0([&s = ui.settings](const std::string& f) { actions::ui(s, f); });
+  ui.action = [&s = ui.settings](const std::string& f) { return actions::ui(s, f); };
 
   return table;
 }

@@ -248,7 +248,8 @@ void loop(Mainwindow& m) {
 
 }  // namespace
 
-void run(const std::string& file_name) {
+bool run(const std::string& file_name) {
+  bool closed = true;
   try {
     const Session session;
     Mainwindow m;
@@ -256,11 +257,13 @@ void run(const std::string& file_name) {
     loop(m);
   } catch (const AssertionFailure& failure) {
     errors::write_stderr(failure.report());
+    closed = false;
   }
   if (const int sig = pending_signal; sig != 0) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
+  return closed;
 }
 
 }  // namespace morvane::mainwindow

@@ -10,7 +10,8 @@ namespace morvane::mainwindow {
 // browser ends. A failed curses call is reported on standard error as "Assertion failed at:
 // file:line:column"; a file that cannot be read, or any failure other than the ones that the
 // status bar shows, propagates once the terminal is restored. After SIGINT or SIGTERM the
-// terminal is restored and the process ends by that signal.
-void run(const std::string& file_name);
+// terminal is restored and the process ends by that signal. Answers false after a failed curses
+// call, true when the user closed the browser.
+bool run(const std::string& file_name);
 
 }  // namespace morvane::mainwindow

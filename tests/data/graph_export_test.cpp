@@ -25,8 +25,8 @@ class GraphExport : public ::testing::Test {
     if (!testing::program_built()) {
       GTEST_SKIP() << "no program in this build";
     }
-    const auto r = run_morvane(
-        {"extract", "--dot", dir_.path() + "/g.dot", "--visjs", dir_.path() + "/graph.js", kSample});
+    const auto r = run_morvane({"extract", "--dot", dir_.path() + "/g.dot", "--visjs",
+                                dir_.path() + "/graph.js", kSample});
     ASSERT_EQ(r.status, 0) << r.err;
   }
 

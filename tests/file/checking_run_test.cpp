@@ -85,7 +85,8 @@ TEST(ExtractRun, DumpsBeforeAndAfterInference) {
   auto r = run_morvane(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(read_file(dot).find("color="), std::string::npos);
-  EXPECT_NE(read_file(types).find("\n4 : s\"content_stream\"\n"), std::string::npos) << read_file(types);
+  EXPECT_NE(read_file(types).find("\n4 : s\"content_stream\"\n"), std::string::npos)
+      << read_file(types);
   EXPECT_NE(read_file(visjs).find("edges"), std::string::npos);
 
   std::filesystem::remove(types);

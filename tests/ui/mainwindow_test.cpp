@@ -411,6 +411,19 @@ TEST(Mainwindow, FileThatCannotBeRead) {
   b.expect_clean_end("2\n");
 }
 
+// A terminal that cannot give the browser what it needs (no cursor movement, no input from it) is
+// a failure, reported as such.
+TEST(Mainwindow, TerminalThatFailsTheBrowser) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const auto r = testing::run_program(
+      "/usr/bin/env",
+      {"TERM=dumb", MORVANE_BIN, "ui", std::string(MORVANE_FIXTURES) + "/sample.pdf"}, "", 30);
+  EXPECT_EQ(r.err.rfind("Assertion failed at: src/ui/", 0), 0U) << r.err;
+  EXPECT_EQ(r.status, 3);
+}
+
 TEST(Mainwindow, InterruptQuitAndTerminate) {
   SKIP_WITHOUT_TMUX();
   {
