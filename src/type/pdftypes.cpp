@@ -96,7 +96,9 @@ void register_document_classes(Pool& pool) {
       {}, false);
   register_class(pool, "content_stream", {}, {"stream_base"});
   register_class(pool, "destination", {{"D", entry_alias(kOptional, "alias_dest")}}, {}, false);
-  register_class(pool, "encrypt", {});
+  // The security handler has checked the encryption dictionary when the file was read; declaring
+  // no entries in a strict class would refuse every encrypted file for its mandatory /Filter.
+  register_class(pool, "encrypt", {}, {}, false);
   register_class(pool, "info",
                  {
                      {"Author", make_entry_type(kOptional, kinds::Text{})},

@@ -150,7 +150,7 @@ TEST(Pdftypes, ShapesOfSomeDefinitions) {
   EXPECT_EQ(pool.classes.at("trailer_xref").includes,
             (std::vector<std::string>{"stream_base", "trailer_base", "xrefstm_base"}));
   EXPECT_TRUE(pool.classes.at("encrypt").entries.empty());
-  EXPECT_TRUE(pool.classes.at("encrypt").strict);
+  EXPECT_FALSE(pool.classes.at("encrypt").strict);
 
   const TypeClass& leaf = pool.classes.at("nametreeleaf_dest");
   EXPECT_EQ(leaf.includes, std::vector<std::string>{"nametreerootleaf_dest"});

@@ -221,6 +221,17 @@ TEST(Typechecker, LoadsTheModel) {
   EXPECT_FALSE(ctx.incomplete());
 }
 
+// The trailer's encryption dictionary, read and checked by the security handler, is accepted as
+// it is.
+TEST(Typechecker, EncryptionDictionaryOfTheModel) {
+  TypeContext ctx = typechecker::init();
+  const Directobject encrypt =
+      dict_object({{"Filter", name("Standard")}, {"V", integer(2)}, {"R", integer(3)}});
+  EXPECT_EQ(type::type_to_string(checkobjecttype::check_object_direct(
+                ctx, encrypt, type_class("encrypt"), errors::make_ctxt_key(Key::object(5, 0)))),
+            "c\"encrypt\"");
+}
+
 // Outline items told apart by /Dest, nested directly 300 deep by a hostile file: each level is
 // checked once (twice per level would take 2^300 steps).
 TEST(Typechecker, DeepOutlineItemsOfTheModel) {
