@@ -87,12 +87,12 @@ def qpdf_objects(path, password):
 
 def qpdf_filters(path, password):
     pw = ["--password=" + password] if password else []
-    status, out, _ = run(["qpdf"] + pw + ["--json", "--json-key=objects", path])
+    status, out, _ = run(["qpdf"] + pw + ["--json", "--json-key=qpdf", path])
     if status not in (0, 3):
         return None
     try:
-        objects = json.loads(out)["objects"]
-    except (ValueError, KeyError):
+        objects = json.loads(out)["qpdf"][1]
+    except (ValueError, KeyError, IndexError):
         return None
     counts = collections.Counter()
     for key, value in objects.items():
@@ -112,7 +112,7 @@ def qpdf_filters(path, password):
 
 def pdfinfo_fields(path, password):
     pw = ["-upw", password] if password else []
-    status, out, _ = run(["pdfinfo", "-isodates", "-rawdates"] + pw + [path])
+    status, out, _ = run(["pdfinfo", "-rawdates"] + pw + [path])
     if status != 0:
         return None
     fields = {}
@@ -143,7 +143,9 @@ def main():
         password = user or owner
         status, out, err = run([MORVANE, "extract", "--options", opts, path])
         statuses[("extract", status)] += 1
-        first = err.splitlines()[0] if err else ""
+        # The message that ended the run, after any warnings.
+        lines = [l for l in err.splitlines() if not l.startswith("Warning")]
+        first = lines[0] if lines else ""
         verdict = "pass" if status == 0 and out == "No error detected !\n" else "fail"
         verdicts[verdict] += 1
         if first:
@@ -167,7 +169,8 @@ def main():
                 agree[("filters", same)] += 1
                 if not same:
                     disagreements.append((row["path"], "filters", filters, theirs))
-        info = pdfinfo_fields(path, password)
+        # Only files that read: the information strings come after reading.
+        info = pdfinfo_fields(path, password) if "Object count" in fields or "Encrypted" in out else None
         if info is not None:
             labels = (("/Producer", "Producer"), ("/Creator", "Creator"),
                       ("/CreationDate", "CreationDate"), ("/ModDate", "ModDate"))
