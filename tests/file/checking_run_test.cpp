@@ -7,7 +7,16 @@
 #include <vector>
 
 #include "fixtures/reading/pdfbuilder.hpp"
+#include "support/corpus.hpp"
 #include "support/run.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_CHECKING_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_CHECKING_SANITIZED 1
+#endif
+#endif
 
 namespace morvane {
 namespace {
@@ -119,6 +128,41 @@ TEST(StatsRun, ReportAlsoAfterAFailure) {
   EXPECT_NE(r.out.find("Objects of known type : 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Graph has no known error"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("No error found"), std::string::npos) << r.out;
+}
+
+// Every real file ends with the verdict or with a message in the program's words, status 2: never a
+// crash, a hang or a sanitizer report.
+TEST(ExtractRun, CorpusEndsInAVerdict) {
+  if (!testing::program_built() || !testing::corpus_present()) {
+    GTEST_SKIP() << "no program or no corpus";
+  }
+  std::vector<testing::CorpusFile> files = testing::read_index();
+#ifdef MORVANE_CHECKING_SANITIZED
+  files = testing::corpus_sample(files, 8);
+#else
+  std::erase_if(files, [](const testing::CorpusFile& f) { return f.big(); });
+#endif
+  const TempDir dir;
+  int passed = 0;
+  for (const testing::CorpusFile& f : files) {
+    const std::string options = dir.write("opts", testing::options_text(f));
+    const auto r =
+        testing::run_program(MORVANE_BIN, {"extract", "--options", options, f.full()}, "", 300);
+    if (r.status == 0) {
+      EXPECT_EQ(r.out, "No error detected !\n") << f.path;
+      ++passed;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2) << f.path << ": " << r.err;
+    EXPECT_EQ(r.out, "") << f.path;
+    // The last line is the message that ended the run (reading may report a first attempt).
+    const std::string err = r.err.ends_with('\n') ? r.err.substr(0, r.err.size() - 1) : r.err;
+    const std::string last =
+        err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
+    EXPECT_TRUE(r.err.ends_with('\n') && last.ends_with(" !") && !last.starts_with("Warning"))
+        << f.path << ": " << r.err;
+  }
+  EXPECT_GT(passed, 0);
 }
 
 }  // namespace
