@@ -121,21 +121,6 @@ bool is_container(const Directobject& o) {
   return o.is<Array>() || o.is<Dictionary>();
 }
 
-// A declared entry of a class and the dictionary's value for it.
-using Present = std::pair<const std::pair<std::string, TypeEntry>*, const Directobject*>;
-
-// The declared entries that the dictionary has, in declaration order: one lookup each.
-std::vector<Present> present_entries(const Dictionary& d, const TypeClass& cls) {
-  std::vector<Present> out;
-  out.reserve(cls.entries.size());
-  for (const auto& e : cls.entries) {
-    if (const Directobject* value = d.find(e.first)) {
-      out.emplace_back(&e, value);
-    }
-  }
-  return out;
-}
-
 // One checking run over one object. `c_` is the context of the value being checked: entry steps
 // are pushed when entering an element and popped when leaving it, so that a context is copied
 // only when an error is thrown or a reference is queued.
@@ -188,6 +173,36 @@ class Checker {
     int& depth_;
   };
 
+  // The dictionary's value for each declared entry of a class (nullptr when absent), found with
+  // one pass over the dictionary. The values live on a stack shared by the nested checks, so
+  // they are read by index: deeper checks may move the stack.
+  class Slots {
+   public:
+    Slots(Checker& ch, const Dictionary& d, const TypeContext::ClassInfo& info)
+        : stack_(ch.slots_), base_(stack_.size()) {
+      stack_.resize(base_ + info.cls->entries.size(), nullptr);
+      for (const auto& [key, value] : d) {
+        const auto it =
+            std::lower_bound(info.own.begin(), info.own.end(), std::string_view(key),
+                             [](const auto& entry, std::string_view k) { return entry.first < k; });
+        if (it != info.own.end() && it->first == key) {
+          stack_[base_ + it->second] = &value;
+        }
+      }
+    }
+
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+
+    ~Slots() { stack_.resize(base_); }
+
+    const Directobject* operator[](size_t i) const { return stack_[base_ + i]; }
+
+   private:
+    std::vector<const Directobject*>& stack_;
+    size_t base_;
+  };
+
   [[noreturn]] void fail(std::string message) const { throw TypeError(std::move(message), c_); }
 
   [[noreturn]] void mismatch(const Kind& k) const {
@@ -221,6 +236,7 @@ class Checker {
   int depth_ = 0;
   // What is being checked, for the step bound.
   Obj root_;
+  std::vector<const Directobject*> slots_;
   uint64_t steps_ = 0;
   uint64_t step_limit_ = kStepsFree;
   bool limit_set_ = false;
@@ -259,11 +275,11 @@ Found Checker::check(Obj o, const Kind& k, bool indirect) {
 }
 
 Found Checker::check_alias(Obj o, const std::string& name, bool indirect) {
-  const auto it = ctx_.pool.aliases.find(name);
-  if (it == ctx_.pool.aliases.end()) {
+  const Kind* k = ctx_.alias_kind(name);
+  if (k == nullptr) {
     throw UnexpectedError("Undeclared alias type " + name);
   }
-  return check(o, it->second, indirect);
+  return check(o, *k, indirect);
 }
 
 Found Checker::fallback(Obj o, const Kind& k, bool indirect) {
@@ -311,11 +327,10 @@ Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
 const Kind* Checker::resolve(const Kind& kind) const {
   const Kind* k = &kind;
   while (const auto* a = k->get<kinds::Alias>()) {
-    const auto it = ctx_.pool.aliases.find(a->name);
-    if (it == ctx_.pool.aliases.end()) {
+    k = ctx_.alias_kind(a->name);
+    if (k == nullptr) {
       return nullptr;
     }
-    k = &it->second;
   }
   return k;
 }
@@ -370,32 +385,30 @@ bool Checker::dict_rejects(const Dictionary& d, const Kind& k) {
 // value once per alternative at every level, a cost exponential in the depth. The price is that
 // verbose warnings met inside such an alternative before its certain failure are not printed.
 bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
-  const auto it = ctx_.pool.classes.find(name);
-  if (it == ctx_.pool.classes.end()) {
+  const TypeContext::ClassInfo* info = ctx_.class_info(name);
+  if (info == nullptr) {
     return false;
   }
-  const TypeClass& cls = it->second;
-  const std::vector<Present> present = present_entries(d, cls);
-  if (present.size() < cls.entries.size()) {
-    for (const auto& [key, entry] : cls.entries) {
-      if (!entry.optional && d.find(key) == nullptr) {
-        return true;
-      }
+  const std::vector<std::pair<std::string, TypeEntry>>& entries = info->cls->entries;
+  const Slots slots(*this, d, *info);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (slots[i] == nullptr && !entries[i].second.optional) {
+      return true;
     }
   }
-  if (cls.strict) {
-    const std::vector<std::string>& keys = ctx_.class_keys(name);
+  if (info->cls->strict) {
     for (const auto& [key, value] : d) {
-      if (!std::binary_search(keys.begin(), keys.end(), key)) {
+      if (!std::binary_search(info->keys.begin(), info->keys.end(), std::string_view(key))) {
         return true;
       }
     }
   }
-  for (const auto& [declared, value] : present) {
-    const TypeEntry& entry = declared->second;
-    if (is_container(*value)) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Directobject* value = slots[i];
+    if (value == nullptr || is_container(*value)) {
       continue;
     }
+    const TypeEntry& entry = entries[i].second;
     const Kind* k = resolve(entry.type.kind);
     if (k == nullptr || is_open(*k)) {
       return false;
@@ -725,10 +738,10 @@ void Checker::check_array_differences(const std::vector<Directobject>& items) {
 void Checker::check_class(const Dictionary& d, const std::string& name) {
   const Level level(*this);
   const bool strict = check_subclass(d, name);
-  const std::vector<std::string>& keys = ctx_.class_keys(name);
+  const std::vector<std::string_view>& keys = ctx_.class_info(name)->keys;
   std::vector<std::string_view> remaining;
   for (const auto& [key, value] : d) {
-    if (!std::binary_search(keys.begin(), keys.end(), key)) {
+    if (!std::binary_search(keys.begin(), keys.end(), std::string_view(key))) {
       remaining.push_back(key);
     }
   }
@@ -750,42 +763,42 @@ void Checker::check_class(const Dictionary& d, const std::string& name) {
 // others: a dictionary that is not of the class (one alternative of a variant) is then refused
 // before anything deep is checked. Answers whether the class is strict.
 bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
-  const auto it = ctx_.pool.classes.find(name);
-  if (it == ctx_.pool.classes.end()) {
+  const TypeContext::ClassInfo* info = ctx_.class_info(name);
+  if (info == nullptr) {
     throw UnexpectedError("Undeclared class type " + name);
   }
-  const TypeClass& cls = it->second;
-  const std::vector<Present> present = present_entries(d, cls);
-  if (present.size() < cls.entries.size()) {
-    for (const auto& [key, entry] : cls.entries) {
-      if (!entry.optional && d.find(key) == nullptr) {
-        fail("Mandatory entry /" + key + " was not found in instance of class " + name);
-      }
+  const std::vector<std::pair<std::string, TypeEntry>>& entries = info->cls->entries;
+  const Slots slots(*this, d, *info);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (slots[i] == nullptr && !entries[i].second.optional) {
+      fail("Mandatory entry /" + entries[i].first + " was not found in instance of class " + name);
     }
   }
   for (const bool containers : {false, true}) {
-    for (const auto& [declared, value] : present) {
-      if (is_container(*value) == containers) {
-        const Step step(*this, declared->first);
-        check(Obj{value}, declared->second.type.kind, declared->second.type.indirect_allowed);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Directobject* value = slots[i];
+      if (value != nullptr && is_container(*value) == containers) {
+        const Type& t = entries[i].second.type;
+        const Step step(*this, entries[i].first);
+        check(Obj{value}, t.kind, t.indirect_allowed);
       }
     }
   }
-  for (const std::string& inc : cls.includes) {
+  for (const std::string& inc : info->cls->includes) {
     check_subclass(d, inc);
   }
-  return cls.strict;
+  return info->cls->strict;
 }
 
 Found Checker::check_indirect(const Key& key, const Kind& k) {
-  if (const Kind* known = ctx_.known_kind(key)) {
-    Kind narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
-    ctx_.set_known(key, narrowed);
-    return Found::of_made(std::move(narrowed), true);
+  const auto [known, recorded] = ctx_.record_new(key, k);
+  if (recorded) {
+    ctx_.push_work(WorkItem{key, c_});
+    return Found::of(k, true);
   }
-  ctx_.set_known(key, k);
-  ctx_.push_work(WorkItem{key, c_});
-  return Found::of(k, true);
+  Kind narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
+  ctx_.set_known(key, narrowed);
+  return Found::of_made(std::move(narrowed), true);
 }
 
 }  // namespace

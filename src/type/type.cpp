@@ -13,6 +13,14 @@ namespace morvane {
 
 // ---- The inference context ----
 
+std::pair<const Kind*, bool> TypeContext::record_new(const Key& key, const Kind& kind) {
+  auto [it, inserted] = known_.try_emplace(key, kind);
+  if (inserted && journalling()) {
+    journal_.push_back(Undo{key, std::nullopt, std::nullopt});
+  }
+  return {&it->second, inserted};
+}
+
 const Kind* TypeContext::known_kind(const Key& key) const {
   const auto it = known_.find(key);
   return it == known_.end() ? nullptr : &it->second;
@@ -96,29 +104,54 @@ void TypeContext::release(const Snapshot& s) {
   }
 }
 
-const std::vector<std::string>& TypeContext::class_keys(const std::string& name) {
-  if (const auto it = class_keys_.find(name); it != class_keys_.end()) {
-    return it->second;
+const TypeContext::ClassInfo* TypeContext::class_info(std::string_view name) {
+  if (indexed_for_ != &pool) {
+    build_index();
   }
-  std::vector<std::string> keys;
-  // Inclusion is acyclic (type::check_pool), and each class is visited once.
-  std::set<std::string_view> seen;
-  std::vector<std::string_view> todo = {name};
-  while (!todo.empty()) {
-    const std::string_view n = todo.back();
-    todo.pop_back();
-    const auto c = pool.classes.find(n);
-    if (c == pool.classes.end() || !seen.insert(n).second) {
-      continue;
-    }
-    for (const auto& [key, entry] : c->second.entries) {
-      keys.push_back(key);
-    }
-    todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
+  const auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : &it->second;
+}
+
+const Kind* TypeContext::alias_kind(std::string_view name) {
+  if (indexed_for_ != &pool) {
+    build_index();
   }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return class_keys_.emplace(name, std::move(keys)).first->second;
+  const auto it = aliases_.find(name);
+  return it == aliases_.end() ? nullptr : it->second;
+}
+
+void TypeContext::build_index() {
+  indexed_for_ = &pool;
+  classes_.clear();
+  aliases_.clear();
+  for (const auto& [name, kind] : pool.aliases) {
+    aliases_.emplace(name, &kind);
+  }
+  for (const auto& [name, cls] : pool.classes) {
+    ClassInfo info{&cls, {}, {}};
+    for (size_t i = 0; i < cls.entries.size(); ++i) {
+      info.own.emplace_back(cls.entries[i].first, i);
+    }
+    std::sort(info.own.begin(), info.own.end());
+    // Inclusion is acyclic (type::check_pool), and each class is visited once.
+    std::set<std::string_view> seen;
+    std::vector<std::string_view> todo = {name};
+    while (!todo.empty()) {
+      const std::string_view n = todo.back();
+      todo.pop_back();
+      const auto c = pool.classes.find(n);
+      if (c == pool.classes.end() || !seen.insert(n).second) {
+        continue;
+      }
+      for (const auto& [key, entry] : c->second.entries) {
+        info.keys.push_back(key);
+      }
+      todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
+    }
+    std::sort(info.keys.begin(), info.keys.end());
+    info.keys.erase(std::unique(info.keys.begin(), info.keys.end()), info.keys.end());
+    classes_.emplace(name, std::move(info));
+  }
 }
 
 namespace type {
@@ -478,6 +511,10 @@ std::optional<Kind> basic_type_intersection(const Kind& k1, const Kind& k2) {
 }
 
 Kind type_intersection(const Pool& pool, const Kind& k1, const Kind& k2, const Ctxt& ctxt) {
+  // A kind met again (an object named by many references): its one alternative meets itself.
+  if (k1 == k2 && k1.get<kinds::Alias>() == nullptr && k1.get<kinds::Variant>() == nullptr) {
+    return k1;
+  }
   const std::vector<Kind> alts1 = remove_variant(pool, k1);
   const std::vector<Kind> alts2 = remove_variant(pool, k2);
   std::vector<Kind> found;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -316,6 +318,8 @@ class TypeContext {
   // nullptr when no kind is known for the key.
   const Kind* known_kind(const Key& key) const;
   void set_known(const Key& key, Kind kind);
+  // Records the kind when none is known for the key: (the kind known, whether it was recorded).
+  std::pair<const Kind*, bool> record_new(const Key& key, const Kind& kind);
 
   // The kinds, leaving the context without any.
   Typemap take_known();
@@ -340,9 +344,18 @@ class TypeContext {
   void restore(const Snapshot& s);
   void release(const Snapshot& s);
 
-  // The keys declared by the class and the classes it includes, sorted; computed once per class
-  // from the pool, which must not change afterwards. Undeclared classes contribute nothing.
-  const std::vector<std::string>& class_keys(const std::string& name);
+  // A class of the pool with its lookup tables: its own entries by key (key, index in
+  // `entries`), and every key declared by it and the classes it includes, each sorted.
+  struct ClassInfo {
+    const TypeClass* cls = nullptr;
+    std::vector<std::pair<std::string_view, size_t>> own;
+    std::vector<std::string_view> keys;
+  };
+
+  // Lookups by name, nullptr when undeclared. The tables are built from the pool at the first
+  // lookup; the pool must not change afterwards.
+  const ClassInfo* class_info(std::string_view name);
+  const Kind* alias_kind(std::string_view name);
 
  private:
   // One change to undo: the previous kind of a key (absent: the key had none), or a push onto
@@ -361,7 +374,12 @@ class TypeContext {
   bool incomplete_ = false;
   std::vector<Undo> journal_;
   size_t open_ = 0;
-  std::map<std::string, std::vector<std::string>, std::less<>> class_keys_;
+  void build_index();
+
+  // The pool the tables were built from: a copied or moved context builds its own.
+  const Pool* indexed_for_ = nullptr;
+  std::unordered_map<std::string_view, ClassInfo> classes_;
+  std::unordered_map<std::string_view, const Kind*> aliases_;
 };
 
 namespace type {
