@@ -4,7 +4,8 @@
 # re-encoding every stream with FlateDecode (options file: reencode-streams).
 # For each output: qpdf --check must report no error and no warning; every page must render
 # (pdftoppm -r 40) to the same pixels as the same page of the input; cleaning the output again
-# must give the same bytes. Pages whose input does not render are listed, not compared.
+# must give the same bytes; extract must give the output the input's verdict or a better one.
+# Pages whose input does not render are listed, not compared.
 # Usage: scripts/cleanup-sweep.sh [build dir] [files...]   (run by hand; takes a while)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -82,6 +83,13 @@ for rel in "${files[@]}"; do
       continue
     fi
     count[rewritten-$mode]=$((${count[rewritten-$mode]:-0} + 1))
+    # The full check gives the output the input's verdict or a better one.
+    timeout 1200 "$morvane" extract --options "$opts" "$in" > /dev/null 2> "$work/v-in"; vin=$?
+    timeout 1200 "$morvane" extract "$out" > /dev/null 2> "$work/v-out"; vout=$?
+    if [ $vin -eq $vout ]; then count[verdict-same-$mode]=$((${count[verdict-same-$mode]:-0} + 1))
+    elif [ $vout -eq 0 ]; then count[verdict-better-$mode]=$((${count[verdict-better-$mode]:-0} + 1))
+      echo "better $rel $mode: input: $(grep -v '^Warning' "$work/v-in" | tail -1 | head -c 160)"
+    else note "$rel $mode: extract passes the input, not the output: $(tail -1 "$work/v-out" | head -c 160)"; fi
     found=$(findings "$out")
     if [ -z "$found" ]; then count[qpdf-ok-$mode]=$((${count[qpdf-ok-$mode]:-0} + 1))
     else

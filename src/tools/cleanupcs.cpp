@@ -65,6 +65,21 @@ void cleanup_pagenode_impl(Document& doc, BoundedInt& next, const Dictionary& no
   throw PDFError("Unexpected /Type in page tree", ctxt);
 }
 
+// Whether the stream's only filter is FlateDecode, without decoding parameters.
+bool plain_flate(const Pdfstream& s) {
+  const Directobject filter = dict_find(s.dictionary(), "Filter");
+  const Directobject params = dict_find(s.dictionary(), "DecodeParms");
+  if (!params.is<Null>()) {
+    return false;
+  }
+  const auto flate = [](const Directobject& o) {
+    const Name* n = o.as<Name>();
+    return n != nullptr && n->name == "FlateDecode";
+  };
+  const Array* a = filter.as<Array>();
+  return flate(filter) || (a != nullptr && a->items.size() == 1 && flate(a->items.front()));
+}
+
 void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const Key& key) {
   const Ctxt contents_ctxt = errors::make_ctxt_name(key, "Contents");
   Directobject contents = dict_find(page, "Contents");
@@ -92,8 +107,12 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
     Pdfstream copy = *s;
     const std::string_view content = pdfstream::get_decoded(copy, ctxt);
     if (streams.size() == 1) {
-      // A lone stream is encoded from its decoded content as it is, without a merged copy.
-      encoded = pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
+      // A lone stream that is Flate-encoded already, without parameters, keeps its encoded bytes:
+      // they hold the content just decoded, and compressing it again costs far more than reading.
+      // Any other lone stream is encoded from its decoded content, without a merged copy.
+      encoded = plain_flate(*s)
+                    ? std::string(s->encoded())
+                    : pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
       break;
     }
     if (i > 0) {

@@ -85,6 +85,33 @@ TEST(Cleanupcs, NewStreamsAfterTheLargestNumberInPageOrder) {
             "Visiting node 5\nVisiting node 6\nPage tree OK\n");
 }
 
+// A lone stream already Flate-encoded without parameters keeps its encoded bytes; with
+// parameters it is encoded again from its content.
+TEST(Cleanupcs, LoneFlateStreamKeepsItsBytes) {
+  Document doc;
+  doc.trailers.push_back(dict({{"Root", ref(1)}}));
+  put(doc, 1, dict_object({{"Type", name("Catalog")}, {"Pages", ref(2)}}));
+  put(doc, 2, dict_object({{"Type", name("Pages")}, {"Kids", array({ref(3), ref(4)})}}));
+  put(doc, 3, dict_object({{"Type", name("Page")}, {"Contents", ref(5)}}));
+  put(doc, 4, dict_object({{"Type", name("Page")}, {"Contents", array({ref(6)})}}));
+  // Stored at level 1: encoding again (level 6) gives other bytes.
+  document::set(
+      doc, Key::object(5, 0),
+      indirectobject::make_stream(pdfstream::make_encoded(dict({{"Filter", name("FlateDecode")}}),
+                                                          read_fixture("stream/sample.l1.zlib"))));
+  Dictionary with_params = dict({{"Filter", array({name("FlateDecode")})},
+                                 {"DecodeParms", dict_object({{"Predictor", integer(1)}})}});
+  document::set(
+      doc, Key::object(6, 0),
+      indirectobject::make_stream(pdfstream::make_encoded(
+          with_params, std::string(doc.objects.at(Key::object(5, 0)).stream()->encoded()))));
+  debug_of([&] { cleanupcs::cleanup(doc); });
+  const std::string_view original = doc.objects.at(Key::object(5, 0)).stream()->encoded();
+  EXPECT_EQ(doc.objects.at(Key::object(7, 0)).stream()->encoded(), original);
+  EXPECT_NE(doc.objects.at(Key::object(8, 0)).stream()->encoded(), original);
+  EXPECT_EQ(content_of(doc, 8), content_of(doc, 5));
+}
+
 TEST(Cleanupcs, FailingNodesAreSkippedAndTheWalkGoesOn) {
   struct Case {
     const char* name;
