@@ -82,6 +82,22 @@ class SetupError(Exception):
     """morvane could not be started at all: no file can be checked, so the run stops."""
 
 
+def child_environment():
+    """This process's environment without what a Dask nanny set for its Python worker.
+
+    A nanny makes glibc give memory back at every 64 KiB freed (MALLOC_TRIM_THRESHOLD_), which
+    is right for a long-lived worker and makes morvane's many allocations up to three times
+    slower.
+    """
+    env = dict(os.environ)
+    if "dask" in sys.modules:
+        tuned = sys.modules["dask"].config.get("distributed.nanny.pre-spawn-environ", {})
+        for key, value in (tuned or {}).items():
+            if env.get(key) == str(value):
+                del env[key]
+    return env
+
+
 def run_limited(argv, timeout, max_memory):
     """Runs argv in its own process group under the limits.
 
@@ -95,7 +111,7 @@ def run_limited(argv, timeout, max_memory):
     deadline = start + timeout if timeout else None
     proc = subprocess.Popen(["/bin/sh", "-c", script, *argv], stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            start_new_session=True, close_fds=True)
+                            start_new_session=True, close_fds=True, env=child_environment())
     pidfd = os.pidfd_open(proc.pid)
     stdout, stderr = bytearray(), bytearray()
     out = {proc.stdout.fileno(): stdout, proc.stderr.fileno(): stderr}
@@ -603,12 +619,16 @@ def summarise(records, top):
     return verdicts, messages, slowest
 
 
-def summary_text(records, top, elapsed, ran, skipped, lost):
+def summary_text(records, top, elapsed, startup, ran, skipped, lost):
     verdicts, messages, slowest = summarise(records, top)
     out = io.StringIO()
     rate = f", {ran / elapsed:.2f} files/s" if ran and elapsed > 0 else ""
     out.write(f"{len(records)} files recorded: {ran} checked now in {elapsed:.1f} s{rate}, "
               f"{skipped} recorded before\n")
+    if startup >= 0.05:
+        rate = f", {ran / (elapsed - startup):.2f} files/s" if elapsed > startup else ""
+        out.write(f"  ({startup:.1f} s of it starting the engine; the checks alone took "
+                  f"{elapsed - startup:.1f} s{rate})\n")
     if lost:
         out.write(f"{len(lost)} files not recorded (their workers kept dying):\n")
         for p in lost:
@@ -801,7 +821,7 @@ def main(argv=None):
     progress = Progress(len(jobs), not args.no_progress and sys.stderr.isatty())
     signal.signal(signal.SIGINT, interrupt)
     signal.signal(signal.SIGTERM, interrupt)
-    start = time.monotonic()
+    start = progress.start = time.monotonic()
     status = 0
     lost = []
     try:
@@ -835,7 +855,9 @@ def main(argv=None):
     elapsed = time.monotonic() - start
     results.close()
     records = [results.latest[p] for p in files if p in results.latest]
-    sys.stdout.write(summary_text(records, args.top, elapsed, progress.done, skipped, lost))
+    startup = progress.start - start
+    sys.stdout.write(summary_text(records, args.top, elapsed, startup, progress.done, skipped,
+                                  lost))
     if args.html:
         note = (f"{len(records)} files in {args.results}; {progress.done} checked in the last "
                 f"run in {elapsed:.1f} s, {skipped} recorded before.")

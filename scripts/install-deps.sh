@@ -3,10 +3,11 @@
 set -euo pipefail
 
 # dpkg-dev, file: cpack's Debian package (dpkg-shlibdeps); groff-base, man-db: checking the
-# manual page.
+# manual page; python3-distributed, python3-dask, python3-matplotlib: morvane-batch and its
+# tests.
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
           libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
-          man-db tmux)
+          man-db tmux python3-distributed python3-dask python3-matplotlib)
 
 missing=()
 for p in "${packages[@]}"; do
