@@ -537,7 +537,6 @@ def run_dask(jobs, record, progress, scheduler, workers):
     """Runs the jobs on Dask; returns the paths that Dask gave up on (their workers died)."""
     import logging
 
-    import dask
     from distributed import Client, LocalCluster, as_completed
     from distributed.scheduler import KilledWorker
 
@@ -548,13 +547,12 @@ def run_dask(jobs, record, progress, scheduler, workers):
 
     cluster = None
     lost = []
-    with dask.config.set({"distributed.worker.daemon": False}):
-        if scheduler:
-            client = Client(scheduler, timeout="30s")
-        else:
-            cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                   dashboard_address=None, silence_logs=logging.ERROR)
-            client = Client(cluster)
+    if scheduler:
+        client = Client(scheduler, timeout="30s")
+    else:
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                               dashboard_address=None, silence_logs=logging.ERROR)
+        client = Client(cluster)
     progress.start = time.monotonic()
     futures = {}
     try:
