@@ -647,7 +647,7 @@ def summary_text(records, top, elapsed, startup, ran, skipped, lost):
 def chart_png(messages, top):
     import matplotlib
     matplotlib.use("Agg")
-    from matplotlib import pyplot
+    from matplotlib import pyplot, ticker
 
     shown = messages[:top][::-1]
     labels = [k if len(k) <= 70 else k[:67] + "..." for k, _ in shown]
@@ -657,7 +657,7 @@ def chart_png(messages, top):
     ax.set_yticks(range(len(shown)), labels, fontsize=8)
     ax.bar_label(bars, padding=3, fontsize=8)
     ax.set_xlabel("files")
-    ax.set_title("Most common first messages")
+    ax.xaxis.set_major_locator(ticker.MaxNLocator(integer=True))
     ax.spines[["top", "right"]].set_visible(False)
     fig.tight_layout()
     buf = io.BytesIO()
@@ -681,7 +681,8 @@ def write_html(target, records, top, title_note):
         "table{border-collapse:collapse;margin:1em 0}"
         "td,th{border:1px solid #ccc;padding:3px 8px;text-align:left;vertical-align:top}"
         "td.n{text-align:right}code{font-size:90%}"
-        "details ul{margin:.3em 0;padding-left:1.2em}</style></head><body>",
+        "details ul{margin:.3em 0;padding-left:1.2em}summary{white-space:nowrap}"
+        "</style></head><body>",
         "<h1>morvane-batch report</h1>",
         f"<p>{e(title_note)}</p>",
         "<h2>Verdicts</h2><table><tr><th>verdict</th><th>files</th></tr>",
