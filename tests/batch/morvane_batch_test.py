@@ -312,8 +312,25 @@ def without_limits(record):
 
 
 @unittest.skipUnless(MORVANE, "MORVANE_BIN names the morvane program")
-class PasswordTest(unittest.TestCase):
-    """Passwords reach morvane through a private options file only."""
+class SerialTest(unittest.TestCase):
+    """What does not need a cluster: passwords, the report, files that cannot be read."""
+
+    def test_missing_file_is_recorded_once(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            listed = os.path.join(tmp, "list")
+            gone = os.path.join(tmp, "gone.pdf")
+            with open(listed, "w", encoding="utf-8") as f:
+                f.write(f"{gone}\n{os.path.join(FIXTURES, 'sample.pdf')}\n")
+            results = os.path.join(tmp, "results.jsonl")
+            for _ in range(2):
+                done = run("--serial", "-o", results, "--list", listed)
+                self.assertEqual(done.returncode, 0, done.stderr)
+            lines = read_lines(results)
+            self.assertEqual(len(lines), 2)
+            self.assertEqual(lines[0], {"path": gone, "size": None, "sha256": None,
+                                        "verdict": "unreadable",
+                                        "message": "No such file or directory"})
+            self.assertIn("2 files already recorded", done.stderr)
 
     def test_passwords_stay_out_of_command_lines_and_results(self):
         with tempfile.TemporaryDirectory() as tmp:
