@@ -12,7 +12,6 @@ import argparse
 import base64
 import collections
 import concurrent.futures
-import errno
 import fcntl
 import fnmatch
 import hashlib
@@ -21,7 +20,6 @@ import io
 import json
 import os
 import re
-import resource
 import selectors
 import shutil
 import signal
@@ -638,7 +636,7 @@ def summary_text(records, top, elapsed, startup, ran, skipped, lost):
     out.write(f"\nMost common first messages (top {top}):\n")
     for kind, paths in messages[:top]:
         out.write(f"  {len(paths):>7}  {kind}\n")
-    out.write(f"\nSlowest files (extract + stats):\n")
+    out.write("\nSlowest files (extract + stats):\n")
     for r in slowest:
         out.write(f"  {wall_of(r):>8.2f} s  {r['verdict']:<10} {r['path']}\n")
     return out.getvalue()

@@ -11,7 +11,6 @@ import json
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
@@ -153,7 +152,7 @@ class Cluster:
         self.log.close()
 
 
-def runner(*args, **popen):
+def runner(*args):
     return [PYTHON, RUNNER, "--morvane", MORVANE, "--no-progress",
             *(["--max-memory", "0"] if SANITIZED else []), *args]
 
