@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of morvane-batch over the corpus, side by side in one run:
 #   loop    a plain shell loop running morvane extract and morvane stats on each file
+#   xargs-PN  the same loop spread over the N cores by xargs -P: the ceiling of this machine
 #   serial  morvane-batch --serial: the same work as a cluster worker does (hash, both runs under
 #           the limits, one JSON line), one file after the other, no Dask
 #   cluster morvane-batch with its default engine, a local Dask cluster of one worker per core
@@ -62,6 +63,15 @@ for r in "${repeats[@]}"; do
   t1=$(now)
   loop=$(seconds "$t0" "$t1")
   printf '%-8s %-8s %7d %10s %9s %9s\n' "$r" loop "$n" "$loop" "$(rate "$n" "$loop")" 1.00
+
+  # The same loop spread over every core by xargs: what the machine gives at best.
+  t0=$(now)
+  xargs -P "$(nproc)" -n 1 -d '\n' sh -c '"$0" extract "$1" >/dev/null 2>&1; "$0" stats "$1" \
+    >/dev/null 2>&1; true' "$morvane" <"$list"
+  t1=$(now)
+  s=$(seconds "$t0" "$t1")
+  printf '%-8s %-8s %7d %10s %9s %9s\n' "$r" "xargs-P$(nproc)" "$n" "$s" "$(rate "$n" "$s")" \
+    "$(awk -v a="$loop" -v b="$s" 'BEGIN { printf "%.2f", a / b }')"
 
   for mode in serial cluster; do
     extra=()
