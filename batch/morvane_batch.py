@@ -240,6 +240,10 @@ def _write_private(directory, name, text):
 
 def check_file(path, morvane, options_text, timeout, max_memory):
     """Checks one file; returns its record (a dict). Runs on a Dask worker."""
+    # A worker's own threads hold the interpreter lock for up to the switch interval (5 ms) each
+    # time this thread wakes from waiting on morvane: a shorter one saves that on every run.
+    if sys.getswitchinterval() > 0.0005:
+        sys.setswitchinterval(0.0005)
     record = {"path": path}
     try:
         record["size"], record["sha256"] = sha256_of(path)
