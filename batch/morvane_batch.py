@@ -539,6 +539,7 @@ def run_dask(jobs, record, progress, scheduler, workers):
     """Runs the jobs on Dask; returns the paths that Dask gave up on (their workers died)."""
     import logging
 
+    import dask
     from distributed import Client, LocalCluster, as_completed
     from distributed.scheduler import KilledWorker
 
@@ -552,8 +553,11 @@ def run_dask(jobs, record, progress, scheduler, workers):
     if scheduler:
         client = Client(scheduler, timeout="30s")
     else:
-        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                               dashboard_address=None, silence_logs=logging.ERROR)
+        # No dashboard, so no use for the statistical profiler, which would wake every 10 ms
+        # on each worker and take the interpreter lock from the thread that waits on morvane.
+        with dask.config.set({"distributed.worker.profile.enabled": False}):
+            cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                   dashboard_address=None, silence_logs=logging.ERROR)
         client = Client(cluster)
     progress.start = time.monotonic()
     futures = {}
