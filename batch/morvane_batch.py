@@ -84,8 +84,8 @@ def child_environment():
     """This process's environment without what a Dask nanny set for its Python worker.
 
     A nanny makes glibc give memory back at every 64 KiB freed (MALLOC_TRIM_THRESHOLD_), which
-    is right for a long-lived worker and makes morvane's many allocations up to three times
-    slower.
+    is right for a long-lived worker and makes morvane's many small allocations slow (half as
+    long again on a large manual).
     """
     env = dict(os.environ)
     if "dask" in sys.modules:
