@@ -12,11 +12,20 @@ cross-reference table, trailers and objects, the inferred type of every object,
 the page and outline trees, and every content stream. It decodes streams,
 decrypts documents protected by the standard security handler, finds references
 and names, writes a cleaned-up copy of a file, and browses a file in the
-terminal.")
+terminal.
+.
+morvane-batch checks whole archives: it runs morvane on many files, on this
+machine or on a Dask cluster, resumably, with one JSON line per file and a
+summary report.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# morvane-batch runs on Debian's python3 with Dask (dpkg-shlibdeps adds the libraries of the
+# program to these); matplotlib draws only the chart of its --html report, so it is
+# recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, python3-distributed, python3-dask")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-matplotlib")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/;/\\\\.git")

@@ -81,8 +81,9 @@ dpkg-deb -x "$deb" "$work/root"
 
 # --- contents ---------------------------------------------------------------------------------
 
-# Every installed path with its mode and owner: the program, its manual page, its completion,
-# the two files Debian asks of every package, and each file of share/ in the source tree.
+# Every installed path with its mode and owner: the programs, their manual pages, the
+# completion, the two files Debian asks of every package, and each file of share/ in the source
+# tree.
 expected_contents() {
   local d f
   for d in usr usr/bin usr/share usr/share/bash-completion usr/share/bash-completion/completions \
@@ -90,8 +91,9 @@ expected_contents() {
     echo "drwxr-xr-x root/root ./$d/"
   done
   echo "-rwxr-xr-x root/root ./usr/bin/morvane"
+  echo "-rwxr-xr-x root/root ./usr/bin/morvane-batch"
   for f in share/bash-completion/completions/morvane share/doc/morvane/changelog.gz \
-    share/doc/morvane/copyright share/man/man1/morvane.1.gz; do
+    share/doc/morvane/copyright share/man/man1/morvane.1.gz share/man/man1/morvane-batch.1.gz; do
     echo "-rw-r--r-- root/root ./usr/$f"
   done
   if compgen -G "$repo/share/*" >/dev/null; then
@@ -111,6 +113,9 @@ contents() {
 same_files() {
   cmp "$build/doc/morvane.bash" "$work/root/usr/share/bash-completion/completions/morvane" &&
     cmp "$build/doc/morvane.1" <(gzip -dc "$work/root/usr/share/man/man1/morvane.1.gz") &&
+    cmp "$repo/batch/morvane-batch.1" \
+      <(gzip -dc "$work/root/usr/share/man/man1/morvane-batch.1.gz") &&
+    cmp "$repo/batch/morvane_batch.py" "$work/root/usr/bin/morvane-batch" &&
     cmp "$repo/packaging/copyright" "$work/root/usr/share/doc/morvane/copyright" &&
     cmp "$repo/packaging/changelog" <(gzip -dc "$work/root/usr/share/doc/morvane/changelog.gz")
 }
@@ -125,18 +130,21 @@ standalone_program() {
 }
 
 page_renders() {
-  local page=$work/morvane.1 err
-  gzip -dc "$work/root/usr/share/man/man1/morvane.1.gz" >"$page"
-  err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-  [[ -z $err ]] || { echo "$err"; return 1; }
-  err=$(groff -ww -z -man "$page" 2>&1)
-  [[ -z $err ]] || { echo "$err"; return 1; }
+  local name page err
+  for name in morvane morvane-batch; do
+    page=$work/$name.1
+    gzip -dc "$work/root/usr/share/man/man1/$name.1.gz" >"$page"
+    err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [[ -z $err ]] || { echo "$name: $err"; return 1; }
+    err=$(groff -ww -z -man "$page" 2>&1)
+    [[ -z $err ]] || { echo "$name: $err"; return 1; }
+  done
 }
 
-check "contents: program, manual page, completion, copyright, changelog, share/morvane" contents
+check "contents: programs, manual pages, completion, copyright, changelog, share/morvane" contents
 check "contents: the files the build made" same_files
 check "contents: the program is stripped and has no run path" standalone_program
-check "contents: the manual page renders without warning" page_renders
+check "contents: the manual pages render without warning" page_renders
 check "contents: the completion script is valid bash" bash -n \
   "$work/root/usr/share/bash-completion/completions/morvane"
 
@@ -186,6 +194,18 @@ check "control: package, version, architecture and the required fields" control_
 check "control: packaging/changelog is at the project's version" changelog_version
 check "control: Depends names the package of every library the program needs" dependencies
 
+# morvane-batch's interpreter and engine; the chart of its report only recommended.
+batch_dependencies() {
+  local depends p
+  depends=$(field Depends | sed 's/ *([^)]*)//g; s/, */\n/g')
+  for p in python3 python3-distributed python3-dask; do
+    grep -qxF "$p" <<<"$depends" || { echo "Depends does not name $p"; return 1; }
+  done
+  [[ $(field Recommends) = python3-matplotlib ]] || { echo "Recommends: $(field Recommends)"; return 1; }
+  head -1 "$work/root/usr/bin/morvane-batch" | grep -qxF '#!/usr/bin/python3'
+}
+check "control: Depends names morvane-batch's Python and Dask packages" batch_dependencies
+
 if command -v lintian >/dev/null; then
   lintian_clean() {
     local out status=0
@@ -225,6 +245,18 @@ xref_of_sample() {
   out=$(/usr/bin/morvane xref "$sample") && [[ -n $out ]] && head -3 <<<"$out"
 }
 
+# The installed runner finds the installed program beside it and records the sample on a local
+# cluster of one worker.
+batch_runs() {
+  local results=$work/batch.jsonl
+  (cd "$work" && /usr/bin/morvane-batch --workers 1 --no-progress -o "$results" "$sample") ||
+    return 1
+  if [[ $(wc -l <"$results") -ne 1 ]] || ! grep -q '"verdict":"ok"' "$results"; then
+    cat "$results"
+    return 1
+  fi
+}
+
 completion_loads() {
   bash -c 'source /usr/share/bash-completion/completions/morvane && complete -p morvane'
 }
@@ -237,7 +269,8 @@ apt_get() {
 removed() {
   apt_get purge morvane &&
     ! dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q 'install ok installed' &&
-    [[ ! -e /usr/bin/morvane && ! -e /usr/share/man/man1/morvane.1.gz ]]
+    [[ ! -e /usr/bin/morvane && ! -e /usr/bin/morvane-batch &&
+      ! -e /usr/share/man/man1/morvane.1.gz ]]
 }
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -255,6 +288,9 @@ else
   check "installed: answers like the built program on the sample" same_answers
   check "installed: man finds the page" test "$(man -w morvane)" = /usr/share/man/man1/morvane.1.gz
   check "installed: the bash completion loads" completion_loads
+  check "installed: morvane-batch checks the sample with the installed morvane" batch_runs
+  check "installed: man finds morvane-batch's page" \
+    test "$(man -w morvane-batch)" = /usr/share/man/man1/morvane-batch.1.gz
   check "apt-get purge morvane removes everything" removed
 fi
 

@@ -1,0 +1,392 @@
+"""morvane-batch against a real Dask scheduler and two workers on 127.0.0.1.
+
+Every run is compared with a serial run of the same files: one line per file, the same fields
+once the timings (wall time, peak memory) are set aside. A worker killed in the middle of a run,
+and the runner itself interrupted and started again, must leave every file recorded once.
+"""
+
+import glob
+import html
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+RUNNER = os.path.join(REPO, "batch", "morvane_batch.py")
+FIXTURES = os.path.join(REPO, "tests", "fixtures")
+MORVANE = os.environ.get("MORVANE_BIN", "")
+CORPUS = os.environ.get("MORVANE_CORPUS", os.path.join(REPO, "..", "shared", "corpus"))
+# An address-sanitized morvane reserves terabytes of address space: no memory limit applies.
+SANITIZED = os.environ.get("MORVANE_SANITIZED") == "1"
+PYTHON = sys.executable
+TIMINGS = ("wall", "max_rss_kb")
+
+
+def sample():
+    """The public corpus files under 1 MB, or the fixtures when the corpus is absent."""
+    public = os.path.join(CORPUS, "public")
+    if os.path.isdir(public):
+        files = [f for f in glob.glob(os.path.join(public, "*.pdf"))
+                 if os.path.getsize(f) < 1 << 20]
+    else:
+        files = glob.glob(os.path.join(FIXTURES, "**", "*.pdf"), recursive=True)
+    files = sorted(os.path.abspath(f) for f in files)
+    if SANITIZED:
+        files = files[::max(1, len(files) // 8)][:8]
+    return files
+
+
+def heavy_pdf(path, objects):
+    """A valid file of many objects, each an array of references: seconds of work and hundreds
+    of megabytes for morvane."""
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+
+    def obj(num, body):
+        offsets.append(len(out))
+        out.extend(b"%d 0 obj\n%s\nendobj\n" % (num, body))
+
+    obj(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    obj(2, b"<< /Type /Pages /Kids [] /Count 0 >>")
+    for i in range(3, objects + 1):
+        obj(i, b"[ %s ]" % b" ".join(b"%d 0 R" % j for j in range(max(1, i - 8), i)))
+    xref = len(out)
+    out.extend(b"xref\n0 %d\n0000000000 65535 f \n" % (objects + 1))
+    for off in offsets:
+        out.extend(b"%010d 00000 n \n" % off)
+    out.extend(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
+               % (objects + 1, xref))
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f]
+
+
+def without_timings(record):
+    record = json.loads(json.dumps(record))
+    for run in ("extract", "stats"):
+        for key in TIMINGS:
+            record.get(run, {}).pop(key, None)
+    return record
+
+
+def by_path(lines, test):
+    """path -> record without timings; fails the test when a path has more than one line."""
+    table = {}
+    for r in lines:
+        test.assertNotIn(r["path"], table, f"{r['path']} recorded twice")
+        table[r["path"]] = without_timings(r)
+    return table
+
+
+class Cluster:
+    """A Dask scheduler and workers (no nanny: a killed worker stays dead) on 127.0.0.1."""
+
+    def __init__(self, directory, workers=2):
+        self.procs = []
+        self.log = open(os.path.join(directory, "cluster.log"), "wb")
+        scheduler_file = os.path.join(directory, "scheduler.json")
+        self.scheduler = self._start(["distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                      "--port", "0", "--no-dashboard", "--scheduler-file",
+                                      scheduler_file])
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with open(scheduler_file, encoding="utf-8") as f:
+                    self.address = json.load(f)["address"]
+                break
+            except (OSError, ValueError, KeyError):
+                if time.monotonic() > deadline or self.scheduler.poll() is not None:
+                    self.close()
+                    raise RuntimeError("the scheduler did not start")
+                time.sleep(0.05)
+        self.directory = directory
+        self.workers = [self._worker(i) for i in range(workers)]
+        self._wait()
+
+    def _worker(self, i):
+        return self._start(["distributed.cli.dask_worker", self.address, "--nthreads", "1",
+                            "--no-nanny", "--no-dashboard", "--host", "127.0.0.1", "--name",
+                            f"w{i}-{time.monotonic_ns()}", "--local-directory",
+                            os.path.join(self.directory, f"w{i}")])
+
+    def _wait(self):
+        from distributed import Client
+        with Client(self.address, timeout="60s") as client:
+            client.wait_for_workers(len(self.workers), timeout=60)
+
+    def revive(self):
+        """Starts again the workers that a test killed."""
+        dead = [i for i, w in enumerate(self.workers) if w.poll() is not None]
+        for i in dead:
+            self.workers[i] = self._worker(i)
+        if dead:
+            self._wait()
+
+    def _start(self, args):
+        proc = subprocess.Popen([PYTHON, "-m", *args], stdout=self.log, stderr=self.log,
+                                stdin=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def close(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+        for proc in self.procs:
+            try:
+                proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        self.log.close()
+
+
+def runner(*args):
+    return [PYTHON, RUNNER, "--morvane", MORVANE, "--no-progress",
+            *(["--max-memory", "0"] if SANITIZED else []), *args]
+
+
+def run(*args):
+    return subprocess.run(runner(*args), capture_output=True, text=True, timeout=600)
+
+
+def wait_for_lines(path, count, proc, limit=120):
+    """Waits until the results file has count lines; false when the run ended first."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            return False
+        try:
+            with open(path, "rb") as f:
+                if f.read().count(b"\n") >= count:
+                    return True
+        except FileNotFoundError:
+            pass
+        time.sleep(0.01)
+    return False
+
+
+@unittest.skipUnless(MORVANE, "MORVANE_BIN names the morvane program")
+class BatchTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="morvane-batch-test-")
+        cls.files = sample()
+        cls.list = os.path.join(cls.tmp, "files.txt")
+        with open(cls.list, "w", encoding="utf-8") as f:
+            f.write("".join(p + "\n" for p in cls.files))
+        serial = os.path.join(cls.tmp, "serial.jsonl")
+        done = run("--serial", "-o", serial, "--list", cls.list)
+        assert done.returncode == 0, done.stderr
+        cls.serial = {r["path"]: without_timings(r) for r in read_lines(serial)}
+
+        cls.cluster = Cluster(cls.tmp)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.cluster.close()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.cluster.revive()
+        self.dir = tempfile.mkdtemp(dir=self.tmp)
+        self.results = os.path.join(self.dir, "results.jsonl")
+
+    def assert_complete(self, results):
+        """Every file recorded once, each line as the serial run has it."""
+        self.assertEqual(by_path(read_lines(results), self), self.serial)
+
+    def test_cluster_and_local_cluster_equal_serial_run(self):
+        # The reference itself: every file, each checked to its end.
+        self.assertEqual(sorted(self.serial), self.files)
+        self.assertGreaterEqual(len(self.files), 8)
+        for r in self.serial.values():
+            self.assertEqual(r["extract"]["status"], {"ok": 0, "error": 2}[r["verdict"]])
+            self.assertIn(r["stats"]["status"], (0, 2), r["path"])
+        done = run("--scheduler", self.cluster.address, "-o", self.results, "--list", self.list)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_complete(self.results)
+        self.assertIn(f"{len(self.files)} files recorded: {len(self.files)} checked now",
+                      done.stdout)
+        # The default engine: a cluster of this machine's own, here of two workers.
+        local = os.path.join(self.dir, "local.jsonl")
+        done = run("--workers", "2", "-o", local, "--list", self.list)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assert_complete(local)
+
+    def test_killed_worker_loses_no_file(self):
+        # A slow morvane keeps the run going long enough to lose a worker in its middle.
+        slow = os.path.join(self.dir, "slow-morvane")
+        with open(slow, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\nsleep 0.05\nexec {MORVANE} \"$@\"\n")
+        os.chmod(slow, 0o755)
+        args = runner("--scheduler", self.cluster.address, "-o", self.results, "--list",
+                      self.list)
+        args[args.index("--morvane") + 1] = slow
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertTrue(wait_for_lines(self.results, 3, proc), "the run ended too soon")
+        victim = self.cluster.workers[0]
+        victim.send_signal(signal.SIGKILL)
+        victim.wait()
+        self.assertIsNone(proc.poll(), "the run ended before the worker was killed")
+        out, err = proc.communicate(timeout=600)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assert_complete(self.results)
+
+    def test_interrupted_runner_runs_only_the_missing_files_again(self):
+        for sig in (signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                results = os.path.join(self.dir, f"{sig.name}.jsonl")
+                args = runner("--scheduler", self.cluster.address, "-o", results, "--list",
+                              self.list)
+                proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+                self.assertTrue(wait_for_lines(results, 3, proc), "the run ended too soon")
+                proc.send_signal(sig)
+                proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, 130 if sig == signal.SIGINT else -sig)
+                first = by_path(read_lines(results), self)
+                self.assertLess(len(first), len(self.files))
+                if sig == signal.SIGKILL:
+                    # As if the kill had come in the middle of a write.
+                    with open(results, "ab") as f:
+                        f.write(b'{"path": "/cut/short"')
+                done = run("--scheduler", self.cluster.address, "-o", results, "--list",
+                           self.list)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                lines = read_lines(results)
+                again = [r["path"] for r in lines[len(first):]]
+                self.assertEqual(sorted(again), sorted(set(self.files) - set(first)))
+                self.assertIn(f"{len(first)} files already recorded", done.stderr)
+                self.assert_complete(results)
+
+    def test_limits_are_recorded_and_the_rest_finishes(self):
+        heavy = os.path.join(self.dir, "heavy.pdf")
+        heavy_pdf(heavy, 400000)
+        files = self.files[:6]
+        listed = os.path.join(self.dir, "some.txt")
+        with open(listed, "w", encoding="utf-8") as f:
+            f.write("".join(p + "\n" for p in [heavy, *files]))
+        cases = [("timeout", ["--timeout", "1"], "timeout")]
+        if not SANITIZED:
+            cases.append(("memory", ["--max-memory", "150M"], "max-memory"))
+        for verdict, limit, name in cases:
+            with self.subTest(limit=verdict):
+                results = os.path.join(self.dir, f"{verdict}.jsonl")
+                done = run("--scheduler", self.cluster.address, "-o", results, "--list",
+                           listed, *limit)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                table = by_path(read_lines(results), self)
+                self.assertEqual(sorted(table), sorted([heavy, *files]))
+                hit = table.pop(heavy)
+                self.assertEqual((hit["verdict"], hit["extract"]["verdict"]), (verdict, verdict))
+                self.assertEqual(hit["extract"]["limit"], name)
+                if verdict == "timeout":
+                    self.assertEqual(hit["stats"], {"verdict": "not-run"})
+                    self.assertEqual(hit["limits"]["timeout"], 1.0)
+                else:
+                    self.assertEqual(hit["limits"]["max_memory"], 150 << 20)
+                for path in files:
+                    self.assertEqual(without_limits(table[path]),
+                                     without_limits(self.serial[path]))
+                self.assertRegex(done.stdout, rf"\n  {verdict} +1\n")
+
+
+def without_limits(record):
+    record = dict(record)
+    record.pop("limits", None)
+    return record
+
+
+@unittest.skipUnless(MORVANE, "MORVANE_BIN names the morvane program")
+class SerialTest(unittest.TestCase):
+    """What does not need a cluster: passwords, the report, files that cannot be read."""
+
+    def test_missing_file_is_recorded_once(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            listed = os.path.join(tmp, "list")
+            gone = os.path.join(tmp, "gone.pdf")
+            with open(listed, "w", encoding="utf-8") as f:
+                f.write(f"{gone}\n{os.path.join(FIXTURES, 'sample.pdf')}\n")
+            results = os.path.join(tmp, "results.jsonl")
+            for _ in range(2):
+                done = run("--serial", "-o", results, "--list", listed)
+                self.assertEqual(done.returncode, 0, done.stderr)
+            lines = read_lines(results)
+            self.assertEqual(len(lines), 2)
+            self.assertEqual(lines[0], {"path": gone, "size": None, "sha256": None,
+                                        "verdict": "unreadable",
+                                        "message": "No such file or directory"})
+            self.assertIn("2 files already recorded", done.stderr)
+
+    def test_passwords_stay_out_of_command_lines_and_results(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            secret = "user"
+            pdf = os.path.join(tmp, "a<b>.pdf")
+            shutil.copy(os.path.join(FIXTURES, "crypto", "r3-user.pdf"), pdf)
+            shutil.copy(os.path.join(FIXTURES, "sample.pdf"), os.path.join(tmp, "sample.pdf"))
+            passwords = os.path.join(tmp, "passwords.tsv")
+            with open(passwords, "w", encoding="utf-8") as f:
+                f.write(f"# file\tuser password\na<b>.pdf\t{secret}\n")
+            options = os.path.join(tmp, "options")
+            with open(options, "w", encoding="utf-8") as f:
+                f.write("allow-dict-duplicates\n")
+            # A morvane that notes its command line and its options file, then runs.
+            log = os.path.join(tmp, "log")
+            spy = os.path.join(tmp, "spy")
+            with open(spy, "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\n"
+                        f"echo \"args: $*\" >> {log}\n"
+                        f"[ \"$2\" != --options ] || stat -c 'mode: %a' \"$3\" >> {log}\n"
+                        f"[ \"$2\" != --options ] || sed 's/^/line: /' \"$3\" >> {log}\n"
+                        f"exec {MORVANE} \"$@\"\n")
+            os.chmod(spy, 0o755)
+            private = os.path.join(tmp, "private")
+            os.mkdir(private)
+            results = os.path.join(tmp, "results.jsonl")
+            report = os.path.join(tmp, "report.html")
+            args = runner("--serial", "-o", results, "--options", options, "--passwords",
+                          passwords, "--html", report, tmp)
+            args[args.index("--morvane") + 1] = spy
+            done = subprocess.run(args, capture_output=True, text=True, timeout=300,
+                                  env={**os.environ, "TMPDIR": private})
+            self.assertEqual(done.returncode, 0, done.stderr)
+            table = {r["path"]: r for r in read_lines(results)}
+            self.assertIs(table[pdf]["stats"]["fields"]["User password is valid"], True)
+            with open(log, encoding="utf-8") as f:
+                noted = f.read()
+            self.assertEqual(noted.count("mode: 600\n"), 4)
+            self.assertEqual(noted.count(f"line: user-password={secret}\n"), 2)
+            self.assertEqual(noted.count("line: allow-dict-duplicates\n"), 4)
+            for line in noted.splitlines():
+                if line.startswith("args:"):
+                    self.assertNotIn(secret, line.replace(tmp, ""))
+            self.assertEqual(os.listdir(private), [], "the options files were left behind")
+            with open(results, encoding="utf-8") as f:
+                self.assertNotIn(secret, f.read().replace(tmp, ""))
+            self.assertNotIn(secret, (done.stdout + done.stderr).replace(tmp, ""))
+            with open(report, encoding="utf-8") as f:
+                page = f.read()
+            # The file's name is text in the page, never markup.
+            self.assertIn("a&lt;b&gt;.pdf", page)
+            self.assertNotIn("<b>", page)
+            self.assertIn("data:image/png;base64,", page)
+            # Each file is linked from the row of its message.
+            for path in table:
+                self.assertIn(f'">{html.escape(path)}</a></li>', page)
+
+
+if __name__ == "__main__":
+    unittest.main()
