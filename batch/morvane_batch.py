@@ -284,6 +284,11 @@ def check_file(path, morvane, options_text, timeout, max_memory):
             shutil.rmtree(private, ignore_errors=True)
 
 
+def check_files(batch):
+    """Checks a few files in one Dask task, in order; returns their records."""
+    return [check_file(*args) for args in batch]
+
+
 # --- the results file -----------------------------------------------------------------------
 
 
@@ -564,29 +569,34 @@ def run_dask(jobs, record, progress, scheduler, workers):
     try:
         threads = sum(client.nthreads().values()) or 1
         window = max(8, 4 * threads)
-        pending = iter(jobs)
+        # Most files take morvane a few milliseconds, less than Dask spends on a task: tasks of
+        # a few files each spread that cost, while leaving enough tasks to keep every worker busy
+        # until the end.
+        size = max(1, min(8, len(jobs) // (4 * window)))
+        pending = iter([jobs[i:i + size] for i in range(0, len(jobs), size)])
         queue = as_completed()
 
         def submit_some():
-            for args in pending:
-                fut = client.submit(check_file, *args, pure=False)
-                futures[fut.key] = (fut, args[0])
+            for batch in pending:
+                fut = client.submit(check_files, batch, pure=False)
+                futures[fut.key] = (fut, [args[0] for args in batch])
                 queue.add(fut)
                 if len(futures) >= window:
                     break
 
         submit_some()
         for fut in queue:
-            _, path = futures.pop(fut.key)
+            _, paths = futures.pop(fut.key)
             if fut.status == "error":
                 exc = fut.exception()
                 if isinstance(exc, KilledWorker):
-                    lost.append(path)
+                    lost.extend(paths)
                 else:
-                    raise RuntimeError(f"{path}: {type(exc).__name__}: {exc}")
+                    raise RuntimeError(f"{paths[0]}: {type(exc).__name__}: {exc}")
             else:
-                record(fut.result())
-                progress.step()
+                for done in fut.result():
+                    record(done)
+                    progress.step()
             fut.release()
             submit_some()
     finally:
