@@ -16,8 +16,9 @@ seconds=$2
 shift 2
 build=${MORVANE_FUZZ_BUILD:-build-fuzz}
 
-# The modules the targets reach (src/type does not build with clang-14 yet).
-modules="util/*;data/*;parser/*;stream/*;crypto/*;file/*;params/*;stats/*"
+# The modules the targets reach.
+modules="util/*;data/*;parser/*;stream/*;crypto/*;file/*;params/*;stats/*;type/*;graph/*"
+modules="$modules;contentstream/*;tools/*"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF \
     -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \

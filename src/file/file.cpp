@@ -53,8 +53,9 @@ std::pair<int, int> check_version(std::string_view input, Intervals<Key>& interv
 void check_header(std::string_view input, Stats& stats, Intervals<Key>& intervals) {
   const auto [major, minor] = check_version(input, intervals);
   stats.version = Version1{minor};
-  print::verbose(
-      [&] { return "File version is : " + std::to_string(major) + "." + std::to_string(minor); });
+  print::verbose([major = major, minor = minor] {
+    return "File version is : " + std::to_string(major) + "." + std::to_string(minor);
+  });
 }
 
 void check_signature(std::string_view input, Stats& stats) {
@@ -135,7 +136,7 @@ XrefResult parse_until_xref(const InputFile& file, Stats& stats) {
   if (!found) {
     throw PDFError("No startxref found");
   }
-  print::verbose([&] {
+  print::verbose([&startxref = startxref] {
     return "startxref : " + startxref.to_string() + " [0x" + algo::hex(startxref.value()) + "]";
   });
   XrefReader reader{input, r.length, r.table, Intset(), Intset(), r.intervals, r.document, stats};
@@ -202,8 +203,9 @@ void parse_crypto_params(XrefResult& r, std::string_view input, const Dictionary
       id, false, 2);
   print::debug([&] { return "/ID array is: " + directobject::to_string(id); });
   auto [dict, ctxt] = fetch_encrypt_dict(input, r.length, r.table, encrypt);
-  print::debug(
-      [&] { return "\u2215Encrypt dictionary is: " + directobject::dict_to_string(dict); });
+  print::debug([&dict = dict] {
+    return "\u2215Encrypt dictionary is: " + directobject::dict_to_string(dict);
+  });
   CryptParams params = cryptoparse::parse_encrypt_dict(ids[0], dict, ctxt);
   std::optional<Key> encrypt_key;
   if (const Reference* ref = encrypt.as<Reference>()) {

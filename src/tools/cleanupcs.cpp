@@ -5,6 +5,7 @@
 
 #include "graph/tree.hpp"
 #include "params/print.hpp"
+#include "stream/budget.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::cleanupcs {
@@ -114,6 +115,11 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
                     ? std::string(s->encoded())
                     : pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
       break;
+    }
+    // The merged copy is held beside the decoded content: together they stay within the limit
+    // of decoded bytes, however often the page names the same stream.
+    if (content.size() + 1 > budget::room(*doc.budget, merged.size())) {
+      budget::exceeded(errors::make_ctxt_key(key));
     }
     if (i > 0) {
       merged += '\n';

@@ -173,8 +173,21 @@ TEST(Cleanupcs, FailingNodesAreSkippedAndTheWalkGoesOn) {
                  dict({{"Filter", name("FlateDecode")}, {"Length", integer(3)}}), "abc")));
        },
        ""},
+      {"merged copy beyond the limit of decoded bytes",
+       [](Document& d) {
+         // 100 bytes named 11 times: each decoding fits, the merged copy does not.
+         put_stream(d, 8, std::string(99, ' ') + "Q");
+         put(d, 4,
+             dict_object({{"Type", name("Page")},
+                          {"Contents", Directobject{Array{std::vector(11, ref(8))}}}}));
+         global.max_decoded_bytes = 1000;
+       },
+       "PDF error : Decoded streams exceed the limit of 1000 bytes held at once in object 4 !\n" +
+           page_warning + " in object 4\n"},
   };
+  const Params saved = global;
   for (const Case& c : cases) {
+    global = saved;
     Document doc = three_pages();
     c.change(doc);
     const Dictionary before = dict_of(doc, 4);
@@ -192,6 +205,7 @@ TEST(Cleanupcs, FailingNodesAreSkippedAndTheWalkGoesOn) {
     EXPECT_EQ(contents_of(doc, 5), ref(13)) << c.name;
     EXPECT_EQ(contents_of(doc, 6), ref(14)) << c.name;
   }
+  global = saved;
 }
 
 TEST(Cleanupcs, FailuresOfTheWholeMerge) {

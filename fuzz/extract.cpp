@@ -1,0 +1,21 @@
+// The full check of `extract` on a file's bytes: reading, type inference, structure and
+// content-stream checks; an input of odd length also writes every dump (objects, types, graph)
+// to /dev/null. The entry point takes a file name: the bytes go to a file of this process first.
+#include "file/checking.hpp"
+#include "fuzz/fuzz.hpp"
+#include "params/openfile.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace morvane;
+  static const fuzz::Tempfile file("extract.pdf");
+  fuzz::reset_params();
+  openfile::write_file(file.path(), fuzz::view(data, size));
+  if (size % 2 == 1) {
+    global.dump_objects = "/dev/null";
+    global.dump_types = "/dev/null";
+    global.dump_dot = "/dev/null";
+    global.dump_visjs = "/dev/null";
+  }
+  fuzz::guarded([&] { file::check_file(file.path()); });
+  return 0;
+}
