@@ -279,7 +279,10 @@ class BatchTest(unittest.TestCase):
         listed = os.path.join(self.dir, "some.txt")
         with open(listed, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in [heavy, *files]))
-        cases = [("timeout", ["--timeout", "1"], "timeout")]
+        # Under the sanitizers every run is several times slower: the small files need room to
+        # finish, and the heavy one still takes far longer.
+        seconds = 5 if SANITIZED else 1
+        cases = [("timeout", ["--timeout", str(seconds)], "timeout")]
         if not SANITIZED:
             cases.append(("memory", ["--max-memory", "150M"], "max-memory"))
         for verdict, limit, name in cases:
@@ -295,7 +298,7 @@ class BatchTest(unittest.TestCase):
                 self.assertEqual(hit["extract"]["limit"], name)
                 if verdict == "timeout":
                     self.assertEqual(hit["stats"], {"verdict": "not-run"})
-                    self.assertEqual(hit["limits"]["timeout"], 1.0)
+                    self.assertEqual(hit["limits"]["timeout"], float(seconds))
                 else:
                     self.assertEqual(hit["limits"]["max_memory"], 150 << 20)
                 for path in files:
