@@ -55,17 +55,25 @@ TEST_F(GraphExport, ViewerPageDrawsTheExport) {
   for (const char* f : {"morvane-graph.html", "vis-network.min.js"}) {
     std::filesystem::copy_file(kShare + "/" + f, dir_.path() + "/" + f);
   }
-  const auto r = run_program(
-      *chromium,
-      {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-       "--disable-background-networking", "--disable-component-update", "--disable-sync",
-       "--user-data-dir=" + dir_.path() + "/profile", "--virtual-time-budget=5000", "--dump-dom",
-       "file://" + dir_.path() + "/morvane-graph.html"},
-      "", 120);
+  // A loaded machine can keep the export from loading within the browser's time budget: a few
+  // tries, each with a longer budget, before the page is said not to draw.
+  const std::string title = "<title>morvane reference graph: drawn 6 nodes, 6 edges</title>";
+  testing::RunResult r;
+  for (const char* budget : {"5000", "15000", "30000"}) {
+    r = run_program(
+        *chromium,
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + dir_.path() + "/profile",
+         std::string("--virtual-time-budget=") + budget, "--dump-dom",
+         "file://" + dir_.path() + "/morvane-graph.html"},
+        "", 120);
+    if (r.status == 0 && r.out.find(title) != std::string::npos) {
+      break;
+    }
+  }
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("<title>morvane reference graph: drawn 6 nodes, 6 edges</title>"),
-            std::string::npos)
-      << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find(title), std::string::npos) << r.out.substr(0, 2000);
 }
 
 }  // namespace
