@@ -8,6 +8,7 @@
 
 #include "params/params.hpp"
 #include "params/print.hpp"
+#include "util/algo.hpp"
 #include "util/intervals.hpp"
 
 namespace morvane::checkobjecttype {
@@ -99,18 +100,6 @@ uint64_t count_values(Obj o) {
     }
   }
   return n;
-}
-
-template <typename T, typename F>
-std::string joined(const std::vector<T>& items, std::string_view sep, F&& f) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      out += sep;
-    }
-    out += f(items[i]);
-  }
-  return out;
 }
 
 std::string bool_text(bool b) {
@@ -599,7 +588,7 @@ Found Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
   } else if (const auto* in = k.get<kinds::IntIn>()) {
     if (std::find(in->values.begin(), in->values.end(), n) == in->values.end()) {
       fail("Integer value " + n.to_string() + " is not among the expected ones (" +
-           joined(in->values, ", ", [](BoundedInt v) { return v.to_string(); }) + ")");
+           algo::join_string([](BoundedInt v) { return v.to_string(); }, ", ", in->values) + ")");
     }
   }
   return Found::of(k, indirect);
@@ -615,7 +604,7 @@ Found Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
       std::vector<std::string> names = in->names;
       std::sort(names.begin(), names.end());
       fail("Name value /" + s + " is not among the expected ones (" +
-           joined(names, ", ", [](const std::string& n) { return "/" + n; }) + ")");
+           algo::join_string([](const std::string& n) { return "/" + n; }, ", ", names) + ")");
     }
   }
   return Found::of(k, indirect);
@@ -642,7 +631,7 @@ Found Checker::check_array_object(const Directobject& o, const Array& a, const K
   } else if (const auto* vs = k.get<kinds::ArrayVariantSized>()) {
     if (std::find(vs->lengths.begin(), vs->lengths.end(), n) == vs->lengths.end()) {
       fail("Array size (" + std::to_string(n) + ") is not among the expected ones (" +
-           joined(vs->lengths, ", ", [](size_t l) { return std::to_string(l); }) + ")");
+           algo::join_string([](size_t l) { return std::to_string(l); }, ", ", vs->lengths) + ")");
     }
     check_array(items, *vs->elem);
   } else if (const auto* tuples = k.get<kinds::ArrayTuples>()) {

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include "util/algo.hpp"
+
 namespace morvane {
 
 // ---- The inference context ----
@@ -168,18 +170,6 @@ Overloaded(F...) -> Overloaded<F...>;
 
 std::string quoted(char letter, const std::string& name) {
   return std::string(1, letter) + "\"" + name + "\"";
-}
-
-template <typename T, typename F>
-std::string joined(const std::vector<T>& items, std::string_view sep, F&& f) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      out += sep;
-    }
-    out += f(items[i]);
-  }
-  return out;
 }
 
 // ---- Pool consistency ----
@@ -404,7 +394,7 @@ void print_pool(const Pool& pool) {
 
 std::string kind_to_string(const Kind& k) {
   const auto types = [](const std::vector<Type>& elems) {
-    return joined(elems, ", ", type_to_string);
+    return algo::join_string(type_to_string, ", ", elems);
   };
   return std::visit(
       Overloaded{
@@ -435,13 +425,16 @@ std::string kind_to_string(const Kind& k) {
           [](const kinds::IntExact& e) { return "(int = " + e.value.to_string() + ")"; },
           [](const kinds::IntIn& in) {
             return "(int = " +
-                   joined(in.values, " | ", [](BoundedInt v) { return v.to_string(); }) + ")";
+                   algo::join_string([](BoundedInt v) { return v.to_string(); }, " | ", in.values) +
+                   ")";
           },
           [](const kinds::NameExact& n) { return "(/" + n.name + ")"; },
           [](const kinds::NameIn& in) {
             std::vector<std::string> names = in.names;
             std::sort(names.begin(), names.end());
-            return "(" + joined(names, ", ", [](const std::string& n) { return "/" + n; }) + ")";
+            return "(" +
+                   algo::join_string([](const std::string& n) { return "/" + n; }, ", ", names) +
+                   ")";
           },
           [](const kinds::Array& a) { return type_to_string(*a.elem) + "[]"; },
           [](const kinds::ArrayOrOne& a) { return type_to_string(*a.elem) + "[?]"; },
@@ -450,12 +443,13 @@ std::string kind_to_string(const Kind& k) {
           },
           [](const kinds::ArrayVariantSized& a) {
             return type_to_string(*a.elem) + "[" +
-                   joined(a.lengths, ", ", [](size_t n) { return std::to_string(n); }) + "]";
+                   algo::join_string([](size_t n) { return std::to_string(n); }, ", ", a.lengths) +
+                   "]";
           },
           [&types](const kinds::ArrayTuples& t) { return "{" + types(t.elems) + "}[]"; },
           [&types](const kinds::Tuple& t) { return "{{" + types(t.elems) + "}}"; },
           [](const kinds::Variant& v) {
-            return "(" + joined(v.kinds, " | ", kind_to_string) + ")";
+            return "(" + algo::join_string(kind_to_string, " | ", v.kinds) + ")";
           },
           [](const kinds::Dictionary& d) { return type_to_string(*d.elem) + "{}"; },
       },
