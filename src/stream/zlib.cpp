@@ -137,42 +137,6 @@ bool checksum_ok(std::string_view in, uint32_t sum) {
   return true;
 }
 
-std::string deflate_raw(std::string_view in) {
-  z_stream zs{};
-  if (deflateInit2(&zs, kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::bad_alloc();  // the only way initialisation fails with valid parameters
-  }
-  std::string out;
-  out.resize(deflateBound(&zs, static_cast<uLong>(in.size())));
-  std::size_t produced = 0;
-  std::size_t consumed = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (zs.avail_in == 0 && consumed < in.size()) {
-      const std::size_t n = std::min(kMaxChunk, in.size() - consumed);
-      zs.next_in = const_cast<Bytef*>(bytes_of(in) + consumed);
-      zs.avail_in = static_cast<uInt>(n);
-      consumed += n;
-    }
-    if (produced == out.size()) {
-      out.resize(std::max<std::size_t>(out.size() * 2, in.size() / 2 + 64));
-    }
-    const std::size_t room = std::min(kMaxChunk, out.size() - produced);
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    zs.avail_out = static_cast<uInt>(room);
-    rc = deflate(&zs, consumed == in.size() ? Z_FINISH : Z_NO_FLUSH);
-    produced += room - zs.avail_out;
-    if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) {
-      deflateEnd(&zs);
-      throw std::logic_error("internal failure: raw deflate rejected its own state");
-    }
-  }
-  deflateEnd(&zs);
-  out.resize(produced);
-  return out;
-}
-
 }  // namespace
 
 uint32_t adler32(std::string_view in, uint32_t start) {
@@ -249,14 +213,69 @@ std::optional<std::size_t> decoded_size(std::string_view in, std::size_t max_siz
   return size;
 }
 
-std::string encode(std::string_view in) {
-  std::string out = "\x78\x9C";
-  out += deflate_raw(in);
-  const uint32_t sum = adler32(in);
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out += static_cast<char>((sum >> shift) & 0xFF);
+Encoder::Encoder() : zs_(std::make_unique<z_stream>()), out_("\x78\x9C") {
+  if (deflateInit2(zs_.get(), kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::bad_alloc();  // the only way initialisation fails with valid parameters
   }
-  return out;
+}
+
+Encoder::~Encoder() {
+  if (zs_ != nullptr) {
+    deflateEnd(zs_.get());
+  }
+}
+
+void Encoder::run(std::string_view in, bool finish) {
+  z_stream& zs = *zs_;
+  std::size_t consumed = 0;
+  int rc = Z_OK;
+  for (;;) {
+    if (zs.avail_in == 0 && consumed < in.size()) {
+      const std::size_t n = std::min(kMaxChunk, in.size() - consumed);
+      zs.next_in = const_cast<Bytef*>(bytes_of(in) + consumed);
+      zs.avail_in = static_cast<uInt>(n);
+      consumed += n;
+    }
+    const bool last = finish && consumed == in.size();
+    if (!last && zs.avail_in == 0) {
+      return;  // everything fed; deflate keeps what it has not yet written
+    }
+    if (produced_ == out_.size()) {
+      out_.resize(std::max<std::size_t>(out_.size() * 2, in.size() / 2 + 64));
+    }
+    const std::size_t room = std::min(kMaxChunk, out_.size() - produced_);
+    zs.next_out = reinterpret_cast<Bytef*>(out_.data() + produced_);
+    zs.avail_out = static_cast<uInt>(room);
+    rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+    produced_ += room - zs.avail_out;
+    if (rc == Z_STREAM_END) {
+      return;
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      throw std::logic_error("internal failure: raw deflate rejected its own state");
+    }
+  }
+}
+
+void Encoder::add(std::string_view in) {
+  run(in, false);
+  sum_ = adler32(in, sum_);
+}
+
+std::string Encoder::finish() && {
+  run({}, true);
+  out_.resize(produced_);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out_ += static_cast<char>((sum_ >> shift) & 0xFF);
+  }
+  return std::move(out_);
+}
+
+std::string encode(std::string_view in) {
+  Encoder e;
+  e.add(in);
+  return std::move(e).finish();
 }
 
 }  // namespace morvane::zlib

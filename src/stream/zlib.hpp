@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/boundedint.hpp"
+
+struct z_stream_s;
 
 namespace morvane::zlib {
 
@@ -29,6 +32,27 @@ std::optional<std::size_t> decoded_size(std::string_view in,
 
 // Header 0x78 0x9C, raw DEFLATE at level 6, Adler-32 most significant byte first.
 std::string encode(std::string_view in);
+
+// The same encoding of the concatenation of the pieces given to `add`, without holding that
+// concatenation: only the encoded bytes grow.
+class Encoder {
+ public:
+  Encoder();
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  void add(std::string_view in);
+  std::string finish() &&;
+
+ private:
+  void run(std::string_view in, bool finish);
+
+  std::unique_ptr<z_stream_s> zs_;
+  std::string out_;
+  std::size_t produced_ = 2;  // the header
+  uint32_t sum_ = 1;
+};
 
 // The Adler-32 sum of in; start is the sum of the bytes before it, to compute one in pieces.
 uint32_t adler32(std::string_view in, uint32_t start = 1);

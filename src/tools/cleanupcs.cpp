@@ -1,11 +1,13 @@
 #include "tools/cleanupcs.hpp"
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "graph/tree.hpp"
 #include "params/print.hpp"
 #include "stream/budget.hpp"
+#include "stream/zlib.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::cleanupcs {
@@ -95,8 +97,11 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
       directobject::elem::kReference, std::nullopt, "Expected reference or array of references",
       contents_ctxt, contents, /*accept_one=*/true);
   // Every stream is found and decoded before anything changes. Each is decoded through a copy
-  // of its record, so that the document keeps no decoded content it no longer needs.
-  std::string merged;
+  // of its record, so that the document keeps no decoded content it no longer needs, and once
+  // per page however often the page names it. The merged content goes straight to the encoder.
+  std::map<Key, Pdfstream> decoded;
+  zlib::Encoder merged;
+  std::size_t merged_size = 0;
   std::string encoded;
   for (size_t i = 0; i < streams.size(); ++i) {
     const Ctxt ctxt = errors::make_ctxt_key(streams[i]);
@@ -105,8 +110,8 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
     if (s == nullptr) {
       throw PDFError("Content stream shall be a stream", ctxt);
     }
-    Pdfstream copy = *s;
-    const std::string_view content = pdfstream::get_decoded(copy, ctxt);
+    const auto copy = decoded.try_emplace(streams[i], *s).first;
+    const std::string_view content = pdfstream::get_decoded(copy->second, ctxt);
     if (streams.size() == 1) {
       // A lone stream that is Flate-encoded already, without parameters, keeps its encoded bytes:
       // they hold the content just decoded, and compressing it again costs far more than reading.
@@ -116,19 +121,20 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
                     : pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
       break;
     }
-    // The merged copy is held beside the decoded content: together they stay within the limit
-    // of decoded bytes, however often the page names the same stream.
-    if (content.size() + 1 > budget::room(*doc.budget, merged.size())) {
+    // The merged content counts as held beside the decoded streams: it is what the page's new
+    // stream holds, however often the page names the same stream.
+    if (content.size() + 1 > budget::room(*doc.budget, merged_size)) {
       budget::exceeded(errors::make_ctxt_key(key));
     }
     if (i > 0) {
-      merged += '\n';
+      merged.add("\n");
+      ++merged_size;
     }
-    merged += content;
+    merged.add(content);
+    merged_size += content.size();
   }
   if (streams.size() != 1) {
-    encoded = pdfstream::encode_filter(merged, errors::ctxt_none, "FlateDecode");
-    merged = std::string();
+    encoded = std::move(merged).finish();
   }
   // The record of make_contents (Length and Filter), keeping only the encoded form: that is
   // what is written, and re-encoding decodes it again.

@@ -151,6 +151,21 @@ TEST(Zlib, RoundTripsAndLibraryAgreement) {
   }
 }
 
+TEST(Zlib, EncoderInPiecesEqualsWholeEncoding) {
+  for (const std::size_t n : kSizes) {
+    SCOPED_TRACE(n);
+    const std::string data = pseudo_random(n, static_cast<uint32_t>(n) + 1, true);
+    zlib::Encoder pieces;
+    // Uneven pieces, an empty one among them.
+    for (std::size_t at = 0, step = 1; at < n; at += step, step = step * 3 + 1) {
+      pieces.add(std::string_view(data).substr(at, step));
+      pieces.add("");
+    }
+    EXPECT_EQ(std::move(pieces).finish(), zlib::encode(data));
+  }
+  EXPECT_EQ(zlib::Encoder().finish(), zlib::encode(""));
+}
+
 TEST(Zlib, PythonFixtures) {
   const std::string sample = read_fixture("stream/sample.bin");
   ASSERT_EQ(sample.size(), 2403u);
