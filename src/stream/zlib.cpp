@@ -214,8 +214,8 @@ std::optional<std::size_t> decoded_size(std::string_view in, std::size_t max_siz
 }
 
 Encoder::Encoder() : zs_(std::make_unique<z_stream>()), out_("\x78\x9C") {
-  if (deflateInit2(zs_.get(), kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(zs_.get(), kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
     throw std::bad_alloc();  // the only way initialisation fails with valid parameters
   }
 }

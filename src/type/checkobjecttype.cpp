@@ -171,9 +171,10 @@ class Checker {
         : stack_(ch.slots_), base_(stack_.size()) {
       stack_.resize(base_ + info.cls->entries.size(), nullptr);
       for (const auto& [key, value] : d) {
-        const auto it =
-            std::lower_bound(info.own.begin(), info.own.end(), std::string_view(key),
-                             [](const auto& entry, std::string_view k) { return entry.first < k; });
+        const auto it = std::lower_bound(info.own.begin(), info.own.end(), std::string_view(key),
+                                         [](const auto& entry, std::string_view k) {
+                                           return TypeContext::shorter_first(entry.first, k);
+                                         });
         if (it != info.own.end() && it->first == key) {
           stack_[base_ + it->second] = &value;
         }
@@ -387,7 +388,8 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
   }
   if (info->cls->strict) {
     for (const auto& [key, value] : d) {
-      if (!std::binary_search(info->keys.begin(), info->keys.end(), std::string_view(key))) {
+      if (!std::binary_search(info->keys.begin(), info->keys.end(), std::string_view(key),
+                              TypeContext::shorter_first)) {
         return true;
       }
     }
@@ -730,7 +732,8 @@ void Checker::check_class(const Dictionary& d, const std::string& name) {
   const std::vector<std::string_view>& keys = ctx_.class_info(name)->keys;
   std::vector<std::string_view> remaining;
   for (const auto& [key, value] : d) {
-    if (!std::binary_search(keys.begin(), keys.end(), std::string_view(key))) {
+    if (!std::binary_search(keys.begin(), keys.end(), std::string_view(key),
+                            TypeContext::shorter_first)) {
       remaining.push_back(key);
     }
   }

@@ -13,39 +13,128 @@
 
 namespace morvane {
 
+namespace {
+
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
 // ---- The inference context ----
 
-std::pair<const Kind*, bool> TypeContext::record_new(const Key& key, const Kind& kind) {
-  auto [it, inserted] = known_.try_emplace(key, kind);
-  if (inserted && journalling()) {
-    journal_.push_back(Undo{key, std::nullopt, std::nullopt});
+void TypeContext::index_keys(std::vector<Key> keys) {
+  std::vector<std::pair<Key, Kind>> held;
+  for (auto& [key, kind] : ordered_known(true)) {
+    held.emplace_back(key, std::move(kind));
   }
-  return {&it->second, inserted};
+  index_ = KeyIndex(std::move(keys));
+  indexed_.assign(index_.size(), std::nullopt);
+  others_.clear();
+  known_count_ = 0;
+  for (auto& [key, kind] : held) {
+    put_known(key, std::move(kind));
+  }
 }
 
-const Kind* TypeContext::known_kind(const Key& key) const {
-  const auto it = known_.find(key);
-  return it == known_.end() ? nullptr : &it->second;
+Kind* TypeContext::find_known(const Key& key) {
+  if (const std::optional<size_t> at = index_.find(key)) {
+    std::optional<Kind>& slot = indexed_[*at];
+    return slot ? &*slot : nullptr;
+  }
+  const auto it = others_.find(key);
+  return it == others_.end() ? nullptr : &it->second;
 }
 
-void TypeContext::set_known(const Key& key, Kind kind) {
-  // try_emplace leaves `kind` alone when the key is present.
-  auto [it, inserted] = known_.try_emplace(key, std::move(kind));
-  if (inserted) {
-    if (journalling()) {
-      journal_.push_back(Undo{key, std::nullopt, std::nullopt});
+void TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
+  if (const std::optional<size_t> at = index_.find(key)) {
+    std::optional<Kind>& slot = indexed_[*at];
+    known_count_ += static_cast<size_t>(kind.has_value()) - static_cast<size_t>(slot.has_value());
+    slot = std::move(kind);
+    return;
+  }
+  const auto it = others_.find(key);
+  known_count_ -= static_cast<size_t>(it != others_.end());
+  if (!kind) {
+    if (it != others_.end()) {
+      others_.erase(it);
     }
     return;
   }
-  if (journalling()) {
-    journal_.push_back(Undo{key, std::move(it->second), std::nullopt});
+  ++known_count_;
+  if (it != others_.end()) {
+    it->second = std::move(*kind);
+  } else {
+    others_.emplace(key, std::move(*kind));
   }
-  it->second = std::move(kind);
+}
+
+std::pair<const Kind*, bool> TypeContext::record_new(const Key& key, const Kind& kind) {
+  if (const Kind* known = find_known(key)) {
+    return {known, false};
+  }
+  put_known(key, kind);
+  if (journalling()) {
+    journal_.push_back(Undo{key, std::nullopt, std::nullopt});
+  }
+  return {find_known(key), true};
+}
+
+const Kind* TypeContext::known_kind(const Key& key) const {
+  return const_cast<TypeContext*>(this)->find_known(key);
+}
+
+void TypeContext::set_known(const Key& key, Kind kind) {
+  Kind* known = find_known(key);
+  if (journalling()) {
+    journal_.push_back(
+        Undo{key, known != nullptr ? std::optional<Kind>(std::move(*known)) : std::nullopt,
+             std::nullopt});
+  }
+  if (known != nullptr) {
+    *known = std::move(kind);
+  } else {
+    put_known(key, std::move(kind));
+  }
+}
+
+Typemap TypeContext::ordered_known(bool move) {
+  std::vector<std::pair<Key, Kind*>> entries;
+  entries.reserve(known_count_);
+  for (size_t i = 0; i < indexed_.size(); ++i) {
+    if (indexed_[i]) {
+      entries.emplace_back(index_.key(i), &*indexed_[i]);
+    }
+  }
+  for (auto& [key, kind] : others_) {
+    entries.emplace_back(key, &kind);
+  }
+  if (!others_.empty()) {
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  Typemap out;
+  for (const auto& [key, kind] : entries) {
+    out.emplace_hint(out.end(), key, move ? std::move(*kind) : *kind);
+  }
+  return out;
+}
+
+Typemap TypeContext::known() const {
+  return const_cast<TypeContext*>(this)->ordered_known(false);
 }
 
 Typemap TypeContext::take_known() {
   assert(!journalling());
-  return std::exchange(known_, {});
+  Typemap out = ordered_known(true);
+  indexed_.assign(indexed_.size(), std::nullopt);
+  others_.clear();
+  known_count_ = 0;
+  return out;
 }
 
 void TypeContext::set_incomplete() {
@@ -82,11 +171,7 @@ void TypeContext::restore(const Snapshot& s) {
   while (journal_.size() > s.journal_size) {
     Undo& u = journal_.back();
     if (u.key) {
-      if (u.old_kind) {
-        known_[*u.key] = std::move(*u.old_kind);
-      } else {
-        known_.erase(*u.key);
-      }
+      put_known(*u.key, std::move(u.old_kind));
     } else if (u.popped) {
       work_.push_back(std::move(*u.popped));
     } else {
@@ -106,17 +191,63 @@ void TypeContext::release(const Snapshot& s) {
   }
 }
 
-const TypeContext::ClassInfo* TypeContext::class_info(std::string_view name) {
+template <typename T>
+void TypeContext::AddressTable<T>::assign(
+    const std::vector<std::pair<const std::string*, const T*>>& entries) {
+  size_t n = 8;
+  while (n < 2 * entries.size()) {
+    n *= 2;
+  }
+  slots_.assign(n, {nullptr, nullptr});
+  mask_ = n - 1;
+  for (const auto& e : entries) {
+    size_t i = slot(e.first);
+    while (slots_[i].first != nullptr && slots_[i].first != e.first) {
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = e;
+  }
+}
+
+template <typename T>
+const T* TypeContext::AddressTable<T>::find(const std::string* name) const {
+  if (slots_.empty()) {
+    return nullptr;
+  }
+  for (size_t i = slot(name);; i = (i + 1) & mask_) {
+    if (slots_[i].first == name) {
+      return slots_[i].second;
+    }
+    if (slots_[i].first == nullptr) {
+      return nullptr;
+    }
+  }
+}
+
+template <typename T>
+size_t TypeContext::AddressTable<T>::slot(const std::string* name) const {
+  // Fibonacci hashing of the address; the top bits are the best mixed.
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15u;
+  return static_cast<size_t>(h >> 40) & mask_;
+}
+
+const TypeContext::ClassInfo* TypeContext::class_info(const std::string& name) {
   if (indexed_for_ != &pool) {
     build_index();
+  }
+  if (const ClassInfo* info = class_by_address_.find(&name)) {
+    return info;
   }
   const auto it = classes_.find(name);
   return it == classes_.end() ? nullptr : &it->second;
 }
 
-const Kind* TypeContext::alias_kind(std::string_view name) {
+const Kind* TypeContext::alias_kind(const std::string& name) {
   if (indexed_for_ != &pool) {
     build_index();
+  }
+  if (const Kind* k = alias_by_address_.find(&name)) {
+    return k;
   }
   const auto it = aliases_.find(name);
   return it == aliases_.end() ? nullptr : it->second;
@@ -134,7 +265,8 @@ void TypeContext::build_index() {
     for (size_t i = 0; i < cls.entries.size(); ++i) {
       info.own.emplace_back(cls.entries[i].first, i);
     }
-    std::sort(info.own.begin(), info.own.end());
+    std::sort(info.own.begin(), info.own.end(),
+              [](const auto& a, const auto& b) { return shorter_first(a.first, b.first); });
     // Inclusion is acyclic (type::check_pool), and each class is visited once.
     std::set<std::string_view> seen;
     std::vector<std::string_view> todo = {name};
@@ -150,23 +282,75 @@ void TypeContext::build_index() {
       }
       todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
     }
-    std::sort(info.keys.begin(), info.keys.end());
+    std::sort(info.keys.begin(), info.keys.end(), shorter_first);
     info.keys.erase(std::unique(info.keys.begin(), info.keys.end()), info.keys.end());
     classes_.emplace(name, std::move(info));
   }
+  // The names held by the pool, by address.
+  std::vector<std::pair<const std::string*, const ClassInfo*>> class_names;
+  std::vector<std::pair<const std::string*, const Kind*>> alias_names;
+  const auto class_named = [this](const std::string& n) {
+    const auto it = classes_.find(n);
+    return it == classes_.end() ? nullptr : &it->second;
+  };
+  const auto alias_named = [this](const std::string& n) {
+    const auto it = aliases_.find(n);
+    return it == aliases_.end() ? nullptr : it->second;
+  };
+  std::vector<const Kind*> todo;
+  for (const auto& [name, kind] : pool.aliases) {
+    todo.push_back(&kind);
+  }
+  for (const auto& [name, cls] : pool.classes) {
+    for (const std::string& inc : cls.includes) {
+      class_names.emplace_back(&inc, class_named(inc));
+    }
+    for (const auto& [key, entry] : cls.entries) {
+      todo.push_back(&entry.type.kind);
+    }
+  }
+  // The pool's nesting is written in the definitions, not read from a file.
+  while (!todo.empty()) {
+    const Kind& k = *todo.back();
+    todo.pop_back();
+    const auto types = [&todo](const std::vector<Type>& elems) {
+      for (const Type& t : elems) {
+        todo.push_back(&t.kind);
+      }
+    };
+    std::visit(
+        Overloaded{
+            [&](const kinds::Alias& a) { alias_names.emplace_back(&a.name, alias_named(a.name)); },
+            [&](const kinds::Class& c) { class_names.emplace_back(&c.name, class_named(c.name)); },
+            [&](const kinds::Stream& st) {
+              class_names.emplace_back(&st.name, class_named(st.name));
+            },
+            [&](const kinds::Array& a) { todo.push_back(&a.elem->kind); },
+            [&](const kinds::ArrayOrOne& a) { todo.push_back(&a.elem->kind); },
+            [&](const kinds::ArraySized& a) { todo.push_back(&a.elem->kind); },
+            [&](const kinds::ArrayVariantSized& a) { todo.push_back(&a.elem->kind); },
+            [&](const kinds::Dictionary& a) { todo.push_back(&a.elem->kind); },
+            [&](const kinds::ArrayTuples& t) { types(t.elems); },
+            [&](const kinds::Tuple& t) { types(t.elems); },
+            [&](const kinds::Variant& v) {
+              for (const Kind& alt : v.kinds) {
+                todo.push_back(&alt);
+              }
+            },
+            [](const auto&) {},
+        },
+        k.value());
+  }
+  // Undeclared names are left to the lookup by name, which reports them.
+  std::erase_if(class_names, [](const auto& e) { return e.second == nullptr; });
+  std::erase_if(alias_names, [](const auto& e) { return e.second == nullptr; });
+  class_by_address_.assign(class_names);
+  alias_by_address_.assign(alias_names);
 }
 
 namespace type {
 
 namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string quoted(char letter, const std::string& name) {
   return std::string(1, letter) + "\"" + name + "\"";
@@ -224,7 +408,7 @@ void check_pool_type(const Pool& pool, const std::string& where, const Kind& k) 
           },
           [](const auto&) {},
       },
-      k.value);
+      k.value());
 }
 
 // The aliases that a kind stands for without any object being entered: the alias itself, those
@@ -453,7 +637,7 @@ std::string kind_to_string(const Kind& k) {
           },
           [](const kinds::Dictionary& d) { return type_to_string(*d.elem) + "{}"; },
       },
-      k.value);
+      k.value());
 }
 
 std::string type_to_string(const Type& t) {

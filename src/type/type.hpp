@@ -15,6 +15,7 @@
 
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"
+#include "util/keyindex.hpp"
 #include "util/mapkey.hpp"
 
 namespace morvane {
@@ -40,7 +41,7 @@ class Box {
 };
 
 struct Type;
-struct Kind;
+class Kind;
 
 // The alternatives of a kind, in the fixed order that sorts the alternatives of a variant:
 // the constant kinds first, then the constructed ones, each constructor by its arguments.
@@ -192,7 +193,10 @@ struct Dictionary {
 
 }  // namespace kinds
 
-struct Kind {
+// An immutable value shared by its copies: the known kind of every object is a copy of a kind of
+// the model, so copying one must not copy its names and alternatives.
+class Kind {
+ public:
   using Value =
       std::variant<kinds::Any, kinds::Null, kinds::Bool, kinds::Int, kinds::Real, kinds::String,
                    kinds::Name, kinds::Text, kinds::Date, kinds::Differences, kinds::Alias,
@@ -200,22 +204,44 @@ struct Kind {
                    kinds::IntIn, kinds::NameExact, kinds::NameIn, kinds::Array, kinds::ArrayOrOne,
                    kinds::ArraySized, kinds::ArrayVariantSized, kinds::ArrayTuples, kinds::Tuple,
                    kinds::Variant, kinds::Dictionary>;
-  Value value;
 
+  // Any.
   Kind() = default;
 
   template <typename T>
 
   requires std::is_constructible_v<Value, T&&> &&(!std::is_same_v<std::decay_t<T>, Kind>)Kind(T&& v)
-      : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+      : p_(std::is_same_v<std::decay_t<T>, kinds::Any>
+               ? nullptr
+               : std::make_shared<const Value>(std::forward<T>(v))) {
+  }  // NOLINT(google-explicit-constructor)
+
+  const Value& value() const { return p_ != nullptr ? *p_ : any_value(); }
 
   template <typename T>
   const T* get() const {
-    return std::get_if<T>(&value);
+    if (p_ == nullptr) {
+      return std::get_if<T>(&any_value());
+    }
+    return std::get_if<T>(p_.get());
   }
 
-  friend bool operator==(const Kind&, const Kind&) = default;
+  // Whether both are the same shared value: then they are equal without looking further.
+  bool same_as(const Kind& other) const { return p_ == other.p_; }
+
+  friend bool operator==(const Kind& a, const Kind& b) {
+    return a.p_ == b.p_ || a.value() == b.value();
+  }
+
   friend std::strong_ordering operator<=>(const Kind& a, const Kind& b);
+
+ private:
+  static const Value& any_value() {
+    static const Value any{kinds::Any{}};
+    return any;
+  }
+
+  std::shared_ptr<const Value> p_;
 };
 
 // A kind plus whether the object may be given through a reference.
@@ -256,7 +282,10 @@ inline std::strong_ordering operator<=>(const Variant& a, const Variant& b) {
 }  // namespace kinds
 
 inline std::strong_ordering operator<=>(const Kind& a, const Kind& b) {
-  return a.value <=> b.value;
+  if (a.same_as(b)) {
+    return std::strong_ordering::equal;
+  }
+  return a.value() <=> b.value();
 }
 
 inline std::strong_ordering operator<=>(const Type& a, const Type& b) {
@@ -313,7 +342,12 @@ class TypeContext {
  public:
   Pool pool;
 
-  const Typemap& known() const { return known_; }
+  // The known kinds in key order.
+  Typemap known() const;
+
+  // Prepares room for the kinds of these keys (sorted and distinct: the objects of a document),
+  // found by position from then on; kinds of other keys are still kept.
+  void index_keys(std::vector<Key> keys);
 
   // nullptr when no kind is known for the key.
   const Kind* known_kind(const Key& key) const;
@@ -345,7 +379,8 @@ class TypeContext {
   void release(const Snapshot& s);
 
   // A class of the pool with its lookup tables: its own entries by key (key, index in
-  // `entries`), and every key declared by it and the classes it includes, each sorted.
+  // `entries`), and every key declared by it and the classes it includes, each sorted by
+  // `shorter_first`.
   struct ClassInfo {
     const TypeClass* cls = nullptr;
     std::vector<std::pair<std::string_view, size_t>> own;
@@ -354,8 +389,14 @@ class TypeContext {
 
   // Lookups by name, nullptr when undeclared. The tables are built from the pool at the first
   // lookup; the pool must not change afterwards.
-  const ClassInfo* class_info(std::string_view name);
-  const Kind* alias_kind(std::string_view name);
+  const ClassInfo* class_info(const std::string& name);
+  const Kind* alias_kind(const std::string& name);
+
+  // The order of the keys of ClassInfo: by length, then bytewise, which mostly decides on the
+  // lengths alone.
+  static bool shorter_first(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  }
 
  private:
   // One change to undo: the previous kind of a key (absent: the key had none), or a push onto
@@ -368,7 +409,17 @@ class TypeContext {
 
   bool journalling() const { return open_ > 0; }
 
-  Typemap known_;
+  // The kinds of the indexed keys by position, then those of any other key.
+  KeyIndex index_;
+  std::vector<std::optional<Kind>> indexed_;
+  std::unordered_map<Key, Kind, KeyHash> others_;
+  size_t known_count_ = 0;
+  // The kind known for the key, or nullptr.
+  Kind* find_known(const Key& key);
+  // Sets or erases the kind known for the key.
+  void put_known(const Key& key, std::optional<Kind> kind);
+  // The kinds in key order, moved out or copied.
+  Typemap ordered_known(bool move);
   // The front of the list is the back of the vector.
   std::vector<WorkItem> work_;
   bool incomplete_ = false;
@@ -380,6 +431,24 @@ class TypeContext {
   const Pool* indexed_for_ = nullptr;
   std::unordered_map<std::string_view, ClassInfo> classes_;
   std::unordered_map<std::string_view, const Kind*> aliases_;
+
+  // Lookups by the address of a name held in the pool (class and alias names inside its kinds,
+  // included class names): the kinds being checked are the pool's or copies sharing their names,
+  // so most lookups need no hashing of the name's bytes.
+  template <typename T>
+  class AddressTable {
+   public:
+    void assign(const std::vector<std::pair<const std::string*, const T*>>& entries);
+    const T* find(const std::string* name) const;
+
+   private:
+    size_t slot(const std::string* name) const;
+    std::vector<std::pair<const std::string*, const T*>> slots_;
+    size_t mask_ = 0;
+  };
+
+  AddressTable<ClassInfo> class_by_address_;
+  AddressTable<Kind> alias_by_address_;
 };
 
 namespace type {

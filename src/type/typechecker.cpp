@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "params/print.hpp"
 #include "type/checkobjecttype.hpp"
 #include "type/pdftypes.hpp"
+#include "util/keyindex.hpp"
 
 namespace morvane::typechecker {
 
@@ -25,6 +27,17 @@ Typemap check(const Document& doc, Stats& stats) {
 }
 
 Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
+  // Objects and their kinds are found by position in the document's keys.
+  std::vector<Key> keys;
+  std::vector<const Indirectobject*> objects;
+  keys.reserve(doc.objects.size());
+  objects.reserve(doc.objects.size());
+  for (const auto& [key, object] : doc.objects) {
+    keys.push_back(key);
+    objects.push_back(&object);
+  }
+  const KeyIndex object_index(keys);
+  ctx.index_keys(std::move(keys));
   print::debug("\nChecking trailer");
   checkobjecttype::check_object_dict(ctx, document::main_trailer(doc),
                                      Type{kinds::Alias{"trailer"}, false},
@@ -45,8 +58,8 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
       print::debug("Remaining objects : " + std::to_string(ctx.work_size()) +
                    " -- checking object : " + key::to_string(item.key) + " ");
     }
-    const auto object = doc.objects.find(item.key);
-    if (object == doc.objects.end()) {
+    const std::optional<size_t> object = object_index.find(item.key);
+    if (!object) {
       throw PDFError(
           "Reference to unknown object during type checking : " + key::to_string(item.key),
           item.ctxt);
@@ -55,7 +68,7 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
     if (global.debug) {
       print::debug("of type : " + type::type_to_string(expected));
     }
-    Type found = checkobjecttype::check_object(ctx, object->second, expected,
+    Type found = checkobjecttype::check_object(ctx, *objects[*object], expected,
                                                errors::make_ctxt_key(item.key));
     if (global.debug) {
       print::debug("Object " + key::to_string(item.key) + " has type " +

@@ -278,52 +278,64 @@ TEST(Type, PrintPool) {
 // Snapshots put back the known kinds, the work list and the flag, however they changed, and
 // nest: what an inner snapshot kept, an outer one can still undo.
 TEST(Type, Snapshots) {
-  TypeContext c = type::create_context();
-  const Key k1 = Key::object(1, 0);
-  const Key k2 = Key::object(2, 0);
-  const Key k3 = Key::object(3, 0);
-  c.set_known(k1, k_int());
-  c.push_work({k1, errors::ctxt_none});
-  c.push_work({k2, errors::make_ctxt_key(k1)});
-  const Typemap known = c.known();
-  const std::vector<WorkItem> work = c.work_list();
-  const auto same_work = [&c](const std::vector<WorkItem>& w) {
-    const std::vector<WorkItem> now = c.work_list();
-    return now.size() == w.size() &&
-           std::equal(now.begin(), now.end(), w.begin(), [](const auto& a, const auto& b) {
-             return a.key == b.key && a.ctxt == b.ctxt;
-           });
-  };
-  ASSERT_EQ(work.front().key, k2);  // the last pushed is the front
+  // Kinds are kept by position for the keys of an index (here 1 and 2, given before or after
+  // the first kind is known) and in a table for the others (3): both are undone alike.
+  enum class Index { None, Before, After };
+  for (const Index mode : {Index::None, Index::Before, Index::After}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TypeContext c = type::create_context();
+    const Key k1 = Key::object(1, 0);
+    const Key k2 = Key::object(2, 0);
+    const Key k3 = Key::object(3, 0);
+    if (mode == Index::Before) {
+      c.index_keys({k1, k2});
+    }
+    c.set_known(k1, k_int());
+    if (mode == Index::After) {
+      c.index_keys({k1, k2});
+    }
+    c.push_work({k1, errors::ctxt_none});
+    c.push_work({k2, errors::make_ctxt_key(k1)});
+    const Typemap known = c.known();
+    const std::vector<WorkItem> work = c.work_list();
+    const auto same_work = [&c](const std::vector<WorkItem>& w) {
+      const std::vector<WorkItem> now = c.work_list();
+      return now.size() == w.size() &&
+             std::equal(now.begin(), now.end(), w.begin(), [](const auto& a, const auto& b) {
+               return a.key == b.key && a.ctxt == b.ctxt;
+             });
+    };
+    ASSERT_EQ(work.front().key, k2);  // the last pushed is the front
 
-  const Snapshot outer = type::copy_context(c);
-  c.set_known(k1, k_real());
-  c.set_known(k2, k_name());
-  c.pop_work();
-  const Snapshot inner = type::copy_context(c);
-  c.set_known(k3, k_int());
-  c.push_work({k3, errors::ctxt_none});
-  c.set_incomplete();
-  type::release_context(c, inner);
-  EXPECT_TRUE(c.incomplete());
-  EXPECT_EQ(c.known().size(), 3u);
-  type::assign_context(c, outer);
-  EXPECT_EQ(c.known(), known);
-  EXPECT_TRUE(same_work(work));
-  EXPECT_FALSE(c.incomplete());
+    const Snapshot outer = type::copy_context(c);
+    c.set_known(k1, k_real());
+    c.set_known(k2, k_name());
+    c.pop_work();
+    const Snapshot inner = type::copy_context(c);
+    c.set_known(k3, k_int());
+    c.push_work({k3, errors::ctxt_none});
+    c.set_incomplete();
+    type::release_context(c, inner);
+    EXPECT_TRUE(c.incomplete());
+    EXPECT_EQ(c.known().size(), 3u);
+    type::assign_context(c, outer);
+    EXPECT_EQ(c.known(), known);
+    EXPECT_TRUE(same_work(work));
+    EXPECT_FALSE(c.incomplete());
 
-  // With no snapshot open, changes stay.
-  c.set_known(k1, k_name());
-  EXPECT_EQ(*c.known_kind(k1), k_name());
-  const Snapshot again = type::copy_context(c);
-  c.pop_work();
-  c.pop_work();
-  EXPECT_TRUE(c.work_empty());
-  type::assign_context(c, again);
-  EXPECT_TRUE(same_work(work));
-  EXPECT_EQ(c.pop_work().key, k2);
-  EXPECT_EQ(c.take_known().size(), 1u);
-  EXPECT_TRUE(c.known().empty());
+    // With no snapshot open, changes stay.
+    c.set_known(k1, k_name());
+    EXPECT_EQ(*c.known_kind(k1), k_name());
+    const Snapshot again = type::copy_context(c);
+    c.pop_work();
+    c.pop_work();
+    EXPECT_TRUE(c.work_empty());
+    type::assign_context(c, again);
+    EXPECT_TRUE(same_work(work));
+    EXPECT_EQ(c.pop_work().key, k2);
+    EXPECT_EQ(c.take_known().size(), 1u);
+    EXPECT_TRUE(c.known().empty());
+  }
 }
 
 }  // namespace
