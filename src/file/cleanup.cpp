@@ -83,9 +83,18 @@ std::string final_path(const std::string& out_name) {
 
 }  // namespace
 
-void write_pdf(const std::string& out_name, const Document& doc) {
-  const auto write_all = [&doc](Output& out) {
-    document::print_pdf([&out](std::string_view bytes) { out.write(bytes); }, doc);
+void write_pdf(const std::string& out_name, const Document& doc, const InputFile* source) {
+  const auto write_all = [&doc, source](Output& out) {
+    document::print_pdf(
+        [&out, source](std::string_view bytes) {
+          out.write(bytes);
+          // What was copied from the input is written: its pages can go (pieces come in
+          // chunks of about a megabyte, or a whole large stream).
+          if (source != nullptr) {
+            source->release(source->bytes());
+          }
+        },
+        doc);
     out.close();
   };
   if (out_name.empty()) {
@@ -138,7 +147,8 @@ void write_pdf(const std::string& out_name, const Document& doc) {
 
 void cleanup(const std::string& in_name, const std::string& out_name) {
   Stats stats = stats::create();
-  Document doc = parse_file(in_name, stats);
+  const InputFile input = openfile::in_bin(in_name);
+  Document doc = parse_input(input, stats);
   if (global.merge_content_streams) {
     errors::catch_(
         [] {
@@ -161,7 +171,7 @@ void cleanup(const std::string& in_name, const std::string& out_name) {
   print::verbose("Sanitizing object numbers");
   doc = document::sanitize_nums(doc);
   print::verbose("Saving file");
-  write_pdf(out_name, doc);
+  write_pdf(out_name, doc, &input);
 }
 
 }  // namespace morvane::file

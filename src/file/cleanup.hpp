@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/document.hpp"
+#include "params/openfile.hpp"
 
 namespace morvane::file {
 
@@ -14,7 +15,8 @@ namespace morvane::file {
 // file; any other target (a terminal, a pipe, a name under /dev or /proc) is written directly.
 void cleanup(const std::string& in_name, const std::string& out_name);
 
-// The writing step alone: the document's PDF form into out_name, as above.
-void write_pdf(const std::string& out_name, const Document& doc);
+// The writing step alone: the document's PDF form into out_name, as above. Bytes written from
+// `source` (the input the document was read from) are released from memory once written.
+void write_pdf(const std::string& out_name, const Document& doc, const InputFile* source = nullptr);
 
 }  // namespace morvane::file

@@ -25,6 +25,9 @@ BoundedInt length_of(std::string_view input) {
   return BoundedInt::of_int64(static_cast<int64_t>(input.size()));
 }
 
+// How many objects are read from a mapped file between two releases of its pages.
+constexpr size_t kObjectsBetweenReleases = 64;
+
 Ctxt at_file(int64_t offset) {
   return errors::make_ctxt_pos(errors::make_pos_file(BoundedInt::of_int64(offset)));
 }
@@ -241,8 +244,16 @@ Document parse_nonstrict(const InputFile& input, Stats& stats) {
         }
       },
       r.table);
+  // The pages of a mapped file stay mapped once read: given back every few objects, they do not
+  // add up to the whole file (streams keep viewing their bytes, which come back when touched).
+  size_t read = 0;
   extractobjects::parseobjects(input.bytes(), r.length, r.table, r.intervals, r.document,
-                               input.owner());
+                               input.owner(), [&read, &input] {
+                                 if (++read % kObjectsBetweenReleases == 0) {
+                                   input.release(input.bytes());
+                                 }
+                               });
+  input.release(input.bytes());
   print::verbose("Objects extracted successfully");
   if (global.dump_loc) {
     holes::dump_intervals(r.intervals, *global.dump_loc, input.bytes());
@@ -280,6 +291,9 @@ Document parse_input(const InputFile& input, Stats& stats) {
         pdfstream::check_decoding(*s, errors::make_ctxt_key(k), global.relax_streams);
       } else {
         o = objdecodestream(k, std::move(o));
+      }
+      if (const Pdfstream* s = o.stream()) {
+        input.release(s->encoded());
       }
     }
   }

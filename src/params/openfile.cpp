@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "util/errors.hpp"
@@ -85,8 +86,32 @@ InputFile in_bin(const std::string& file_name) {
   std::shared_ptr<const void> owner(
       map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
   return InputFile(file_name, std::string_view(static_cast<const char*>(map), size),
-                   std::move(owner));
+                   std::move(owner), /*mapped=*/true);
 }
+
+}  // namespace morvane::openfile
+
+namespace morvane {
+
+void InputFile::release(std::string_view part) const {
+  const auto begin = reinterpret_cast<uintptr_t>(part.data());
+  const auto end = begin + part.size();
+  const auto all = reinterpret_cast<uintptr_t>(bytes_.data());
+  if (!mapped_ || begin < all || end > all + bytes_.size()) {
+    return;
+  }
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (begin + page - 1) / page * page;
+  const uintptr_t last = end / page * page;
+  if (first < last) {
+    // The mapping is private and never written: its pages come back from the file unchanged.
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  }
+}
+
+}  // namespace morvane
+
+namespace morvane::openfile {
 
 void write_file(const std::string& file_name, std::string_view bytes) {
   const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

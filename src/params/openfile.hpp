@@ -11,8 +11,10 @@ namespace morvane {
 
 class InputFile {
  public:
-  InputFile(std::string name, std::string_view bytes, std::shared_ptr<const void> owner)
-      : name_(std::move(name)), bytes_(bytes), owner_(std::move(owner)) {}
+  // `mapped`: the bytes are a read-only mapping of the file, not a copy in memory.
+  InputFile(std::string name, std::string_view bytes, std::shared_ptr<const void> owner,
+            bool mapped = false)
+      : name_(std::move(name)), bytes_(bytes), owner_(std::move(owner)), mapped_(mapped) {}
 
   const std::string& name() const { return name_; }
 
@@ -23,11 +25,17 @@ class InputFile {
   // Whoever keeps this alive keeps the bytes valid.
   const std::shared_ptr<const void>& owner() const { return owner_; }
 
+  // Done with `part` for now: the memory pages of a mapped file that lie wholly inside it leave
+  // the process, and are mapped again from the file when touched. Nothing happens for bytes
+  // held in memory or outside these bytes. Keeps a whole read from holding the whole file.
+  void release(std::string_view part) const;
+
  private:
   std::string name_;
   std::string_view bytes_;
   // Keeps the mapping or the buffer alive while copies of this handle exist.
   std::shared_ptr<const void> owner_;
+  bool mapped_ = false;
 };
 
 namespace openfile {

@@ -103,6 +103,8 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
   zlib::Encoder merged;
   std::size_t merged_size = 0;
   std::string encoded;
+  // The lone stream whose stored bytes are kept: the new record shares them.
+  const Pdfstream* kept = nullptr;
   for (size_t i = 0; i < streams.size(); ++i) {
     const Ctxt ctxt = errors::make_ctxt_key(streams[i]);
     const auto it = doc.objects.find(streams[i]);
@@ -110,15 +112,22 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
     if (s == nullptr) {
       throw PDFError("Content stream shall be a stream", ctxt);
     }
+    if (streams.size() == 1 && plain_flate(*s)) {
+      // A lone stream that is Flate-encoded already, without parameters, keeps its encoded bytes
+      // (shared, not copied): compressing its content again costs far more than reading it.
+      // Whether it decodes is checked without holding the content.
+      Pdfstream checked = *s;
+      if (!pdfstream::check_decoding(checked, ctxt, false)) {
+        throw UnexpectedError("Stream was not decoded after a call to function decode");
+      }
+      kept = s;
+      break;
+    }
     const auto copy = decoded.try_emplace(streams[i], *s).first;
     const std::string_view content = pdfstream::get_decoded(copy->second, ctxt);
     if (streams.size() == 1) {
-      // A lone stream that is Flate-encoded already, without parameters, keeps its encoded bytes:
-      // they hold the content just decoded, and compressing it again costs far more than reading.
       // Any other lone stream is encoded from its decoded content, without a merged copy.
-      encoded = plain_flate(*s)
-                    ? std::string(s->encoded())
-                    : pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
+      encoded = pdfstream::encode_filter(content, errors::ctxt_none, "FlateDecode");
       break;
     }
     // The merged content counts as held beside the decoded streams: it is what the page's new
@@ -138,11 +147,13 @@ void cleanup_page(Document& doc, BoundedInt& next, const Dictionary& page, const
   }
   // The record of make_contents (Length and Filter), keeping only the encoded form: that is
   // what is written, and re-encoding decodes it again.
+  const size_t length = kept != nullptr ? kept->encoded().size() : encoded.size();
   Dictionary d;
-  directobject::dict_set(
-      d, "Length", Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(encoded.size()))}});
+  directobject::dict_set(d, "Length",
+                         Directobject{Int{BoundedInt::of_int64(static_cast<int64_t>(length))}});
   directobject::dict_set(d, "Filter", Directobject{Name{"FlateDecode"}});
-  Pdfstream stream(std::move(d), std::move(encoded));
+  Pdfstream stream = kept != nullptr ? pdfstream::set_dict(*kept, std::move(d))
+                                     : Pdfstream(std::move(d), std::move(encoded));
   const Key new_key = key::make_0(next);
   next = next + BoundedInt::of_int64(1);
   document::add(doc, new_key, indirectobject::make_stream(std::move(stream)));

@@ -8,15 +8,19 @@ namespace morvane::extractobjects {
 
 void parseobjects(std::string_view input, BoundedInt length, const XrefTable& table,
                   Intervals<Key>& intervals, Document& document,
-                  std::shared_ptr<const void> input_owner) {
+                  std::shared_ptr<const void> input_owner,
+                  const std::function<void()>& after_read) {
   FetchContext fc =
       fetchcommon::make_context(input, length, table, intervals, document, std::move(input_owner));
   xref::iter_all(
-      [&fc](const Key& key, const XrefEntry& e) {
+      [&fc, &after_read](const Key& key, const XrefEntry& e) {
         const auto k = [&key] { return key::to_string(key); };
         if (std::holds_alternative<InUse>(e.kind)) {
           print::debug([&] { return "Extracting in-use object " + k(); });
           fetch::fetchobject(key, e.offset, fc);
+          if (after_read) {
+            after_read();
+          }
         } else if (const Compressed* c = std::get_if<Compressed>(&e.kind)) {
           print::debug([&] { return "Extracting compressed object " + k(); });
           fetchcomp::fetchcompressed(key, c->stream, e.offset, fc);
