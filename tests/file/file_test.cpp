@@ -162,5 +162,30 @@ TEST(File, StatisticsOfTheTable) {
   }
 }
 
+// Letting go of the pages of a mapped input changes nothing that is read: the bytes come back
+// from the file. A stream read after its pages were given back still decodes.
+TEST(FileTest, ReleasedPagesReadTheSame) {
+  TempDir tmp;
+  std::string big(3 * 65536 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<char>('a' + i % 23);
+  }
+  const InputFile input = openfile::in_bin(tmp.write("big.bin", big));
+  input.release(input.bytes());
+  input.release(input.bytes().substr(5, 70000));
+  input.release(std::string_view(big));  // not these bytes: nothing happens
+  EXPECT_EQ(input.bytes(), big);
+
+  PdfBuilder b;
+  b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .obj(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .stream(3, "", big);
+  const std::string pdf = b.finish(b.xref(" /Root 1 0 R"));
+  Stats stats = stats::create();
+  Document doc = file::parse_input(openfile::in_bin(tmp.write("in.pdf", pdf)), stats);
+  Pdfstream& s = *doc.objects.at(Key::object(3, 0)).stream();
+  EXPECT_EQ(pdfstream::get_decoded(s, errors::ctxt_none), big);
+}
+
 }  // namespace
 }  // namespace morvane
