@@ -1,6 +1,8 @@
 #include "file/file.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "crypto/crypto.hpp"
 #include "crypto/cryptoparse.hpp"
@@ -25,7 +27,9 @@ BoundedInt length_of(std::string_view input) {
   return BoundedInt::of_int64(static_cast<int64_t>(input.size()));
 }
 
-// How many objects are read from a mapped file between two releases of its pages.
+// The pages of a mapped file are given back once the objects read since the last time span this
+// many bytes, and at most every so many objects: each release costs a walk over the mapping.
+constexpr int64_t kBytesBetweenReleases = int64_t{4} << 20;
 constexpr size_t kObjectsBetweenReleases = 64;
 
 Ctxt at_file(int64_t offset) {
@@ -244,15 +248,23 @@ Document parse_nonstrict(const InputFile& input, Stats& stats) {
         }
       },
       r.table);
-  // The pages of a mapped file stay mapped once read: given back every few objects, they do not
-  // add up to the whole file (streams keep viewing their bytes, which come back when touched).
+  // The pages of a mapped file stay mapped once read: given back now and then, they do not add up
+  // to the whole file (streams keep viewing their bytes, which come back when touched).
   size_t read = 0;
-  extractobjects::parseobjects(input.bytes(), r.length, r.table, r.intervals, r.document,
-                               input.owner(), [&read, &input] {
-                                 if (++read % kObjectsBetweenReleases == 0) {
-                                   input.release(input.bytes());
-                                 }
-                               });
+  int64_t low = std::numeric_limits<int64_t>::max();
+  int64_t high = 0;
+  extractobjects::parseobjects(
+      input.bytes(), r.length, r.table, r.intervals, r.document, input.owner(),
+      [&](int64_t offset) {
+        low = std::min(low, offset);
+        high = std::max(high, offset);
+        if (++read >= kObjectsBetweenReleases && high - low >= kBytesBetweenReleases) {
+          input.release(input.bytes());
+          read = 0;
+          low = std::numeric_limits<int64_t>::max();
+          high = 0;
+        }
+      });
   input.release(input.bytes());
   print::verbose("Objects extracted successfully");
   if (global.dump_loc) {

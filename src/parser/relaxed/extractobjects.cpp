@@ -9,7 +9,7 @@ namespace morvane::extractobjects {
 void parseobjects(std::string_view input, BoundedInt length, const XrefTable& table,
                   Intervals<Key>& intervals, Document& document,
                   std::shared_ptr<const void> input_owner,
-                  const std::function<void()>& after_read) {
+                  const std::function<void(int64_t offset)>& after_read) {
   FetchContext fc =
       fetchcommon::make_context(input, length, table, intervals, document, std::move(input_owner));
   xref::iter_all(
@@ -19,7 +19,7 @@ void parseobjects(std::string_view input, BoundedInt length, const XrefTable& ta
           print::debug([&] { return "Extracting in-use object " + k(); });
           fetch::fetchobject(key, e.offset, fc);
           if (after_read) {
-            after_read();
+            after_read(e.offset.value());
           }
         } else if (const Compressed* c = std::get_if<Compressed>(&e.kind)) {
           print::debug([&] { return "Extracting compressed object " + k(); });
