@@ -6,6 +6,7 @@
 # still answers once its file has been emptied on disk (it must never read it again).
 #
 # Usage: bench/ui_bench.sh [program] [file] [stream object number] [runs]
+# The xref command and the full read are measured directly and, like the browser, inside tmux.
 # Defaults: build/morvane, ../shared/corpus/big/pgfmanual.pdf, object 4792 (a Flate stream of
 # 406,700 decoded bytes in that file), 5 runs. Wall times are the best of the runs (the machine
 # is shared); CPU times are those of the process, from /proc, in 10 ms ticks.
@@ -47,7 +48,7 @@ wait_row() {
       screen >&2
       exit 1
     fi
-    sleep 0.001
+    sleep 0.01
   done
 }
 
@@ -94,6 +95,19 @@ baseline() {
   tm kill-server
 }
 
+# A command run the way the browser is: in a tmux session, watched by the same polling, which
+# loads the machine alike. Prints "wall_ms cpu_ms" (wall up to its screen line, CPU from time).
+in_tmux() {
+  local t0 sock=$BASHPID
+  rm -f "$work/time"
+  t0=$(now)
+  tm -f "$work/tmux.conf" new-session -d -s b -x 80 -y 24 \
+    "/usr/bin/time -o $work/time -f '%U %S' $* >/dev/null 2>&1; printf DONE; sleep 600"
+  wait_row 0 "DONE"
+  echo "$(ms "$t0" "$(now)") $(tail -1 "$work/time" | awk '{ printf "%d", ($1 + $2) * 1000 }')"
+  tm kill-server
+}
+
 wall_of() {
   local t0
   t0=$(now)
@@ -109,13 +123,18 @@ cpu_of() {
 echo "file: $file ($(stat -c %s "$file") bytes), stream object $stream, best of $runs runs"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-declare -a base xref xref_cpu full full_cpu start start_cpu fend send tstart tfend tsend
+declare -a base xref xref_cpu full full_cpu txref txref_cpu tfull tfull_cpu
+declare -a start start_cpu fend send tstart tfend tsend
 for _ in $(seq "$runs"); do
   base+=("$(baseline)")
   xref+=("$(wall_of "$bin" xref "$file")")
   xref_cpu+=("$(cpu_of "$bin" xref "$file")")
   full+=("$(wall_of "$bin" findname --name NoSuchName "$file")")
   full_cpu+=("$(cpu_of "$bin" findname --name NoSuchName "$file")")
+  read -r w c < <(in_tmux "$bin" xref "$file")
+  txref+=("$w"); txref_cpu+=("$c")
+  read -r w c < <(in_tmux "$bin" findname --name NoSuchName "$file")
+  tfull+=("$w"); tfull_cpu+=("$c")
   read -r s c f e < <(session "$file" "$stream")
   start+=("$s"); start_cpu+=("$c"); fend+=("$f"); send+=("$e")
   read -r s c f e < <(session "$tiny" 4)
@@ -128,7 +147,9 @@ row "measure" "wall ms" "cpu ms"
 row "tmux session alone (overhead of the method)" "$(pick "${base[@]}")" "-"
 row "morvane xref" "$(pick "${xref[@]}")" "$(pick "${xref_cpu[@]}")"
 row "full read (morvane findname, not found)" "$(pick "${full[@]}")" "$(pick "${full_cpu[@]}")"
-row "ui: start to first screen" "$(pick "${start[@]}")" "$(pick "${start_cpu[@]}")"
+row "morvane xref, through tmux" "$(pick "${txref[@]}")" "$(pick "${txref_cpu[@]}")"
+row "full read, through tmux" "$(pick "${tfull[@]}")" "$(pick "${tfull_cpu[@]}")"
+row "ui: start to first screen (through tmux)" "$(pick "${start[@]}")" "$(pick "${start_cpu[@]}")"
 row "ui: End in hex view of the whole file" "$(pick "${fend[@]}")" "-"
 row "ui: End in hex view of stream $stream" "$(pick "${send[@]}")" "-"
 row "ui, tiny file: start to first screen" "$(pick "${tstart[@]}")" "-"
