@@ -216,30 +216,19 @@ class Kind {
                : std::make_shared<const Value>(std::forward<T>(v))) {
   }  // NOLINT(google-explicit-constructor)
 
-  const Value& value() const { return p_ != nullptr ? *p_ : any_value(); }
+  const Value& value() const;
 
   template <typename T>
-  const T* get() const {
-    if (p_ == nullptr) {
-      return std::get_if<T>(&any_value());
-    }
-    return std::get_if<T>(p_.get());
-  }
+  const T* get() const;
 
   // Whether both are the same shared value: then they are equal without looking further.
   bool same_as(const Kind& other) const { return p_ == other.p_; }
 
-  friend bool operator==(const Kind& a, const Kind& b) {
-    return a.p_ == b.p_ || a.value() == b.value();
-  }
-
+  friend bool operator==(const Kind& a, const Kind& b);
   friend std::strong_ordering operator<=>(const Kind& a, const Kind& b);
 
  private:
-  static const Value& any_value() {
-    static const Value any{kinds::Any{}};
-    return any;
-  }
+  static const Value& any_value();
 
   std::shared_ptr<const Value> p_;
 };
@@ -280,6 +269,25 @@ inline std::strong_ordering operator<=>(const Variant& a, const Variant& b) {
 }
 
 }  // namespace kinds
+
+// Defined here, where every alternative of the value is complete.
+inline const Kind::Value& Kind::any_value() {
+  static const Value any{kinds::Any{}};
+  return any;
+}
+
+inline const Kind::Value& Kind::value() const {
+  return p_ != nullptr ? *p_ : any_value();
+}
+
+template <typename T>
+const T* Kind::get() const {
+  return std::get_if<T>(p_ != nullptr ? p_.get() : &any_value());
+}
+
+inline bool operator==(const Kind& a, const Kind& b) {
+  return a.p_ == b.p_ || a.value() == b.value();
+}
 
 inline std::strong_ordering operator<=>(const Kind& a, const Kind& b) {
   if (a.same_as(b)) {
