@@ -10,18 +10,11 @@
 #include "params/print.hpp"
 #include "util/algo.hpp"
 #include "util/intervals.hpp"
+#include "util/overloaded.hpp"
 
 namespace morvane::checkobjecttype {
 
 namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // A value nested deeper than any parser builds. It is not a type mismatch: a variant does not try
 // its other alternatives on it, which keeps a hostile value from costing one full descent per

@@ -10,20 +10,9 @@
 #include <utility>
 
 #include "util/algo.hpp"
+#include "util/overloaded.hpp"
 
 namespace morvane {
-
-namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 // ---- The inference context ----
 

@@ -4,18 +4,11 @@
 #include <string_view>
 
 #include "ui/textview.hpp"
+#include "util/overloaded.hpp"
 
 namespace morvane::view {
 
 namespace {
-
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::array<std::string_view, 30> kHelpLines = {
     "",
