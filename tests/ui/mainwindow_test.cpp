@@ -41,6 +41,12 @@ std::function<bool(const std::string&)> row_is(int y, const std::string& text) {
   return [y, text](const std::string& s) { return row(s, y) == text; };
 }
 
+// Waiting on the row being asserted: a text found elsewhere on the screen may already be there
+// before the keys are handled.
+std::function<bool(const std::string&)> row_starts(int y, const std::string& prefix) {
+  return [y, prefix](const std::string& s) { return row(s, y).starts_with(prefix); };
+}
+
 std::function<bool(const std::string&)> has(const std::string& text) {
   return [text](const std::string& s) { return s.find(text) != std::string::npos; };
 }
@@ -248,14 +254,14 @@ TEST(Mainwindow, HexViewsPagesAndStreams) {
             "00000000  25 50 44 46 2D 31 2E 34 0A 31 20 30 20 6F 62 6A 0A   %PDF-1.4.1 0 obj.");
   EXPECT_EQ(row(s, 3).substr(0, 8), "00000011");
   // A page is 19 rows of 17 bytes.
-  EXPECT_EQ(row(b.type({"NPage"}, has("00000143  ")), 2).substr(0, 8), "00000143");
-  EXPECT_EQ(row(b.type({"NPage"}, has("00000286  ")), 2).substr(0, 8), "00000286");
-  EXPECT_EQ(row(b.type({"PPage"}, has("00000143  ")), 2).substr(0, 8), "00000143");
+  EXPECT_EQ(row(b.type({"NPage"}, row_starts(2, "00000143  ")), 2).substr(0, 8), "00000143");
+  EXPECT_EQ(row(b.type({"NPage"}, row_starts(2, "00000286  ")), 2).substr(0, 8), "00000286");
+  EXPECT_EQ(row(b.type({"PPage"}, row_starts(2, "00000143  ")), 2).substr(0, 8), "00000143");
   s = b.type({"End"}, row_is(3, "~"));
   EXPECT_EQ(row(s, 3), "~");
   EXPECT_NE(row(s, 2), "~");
-  EXPECT_EQ(row(b.type({"Home"}, has("00000000  ")), 2).substr(0, 8), "00000000");
-  EXPECT_EQ(row(b.type({"1", "7", "g"}, has("00000011  ")), 2).substr(0, 8), "00000011");
+  EXPECT_EQ(row(b.type({"Home"}, row_starts(2, "00000000  ")), 2).substr(0, 8), "00000000");
+  EXPECT_EQ(row(b.type({"1", "7", "g"}, row_starts(2, "00000011  ")), 2).substr(0, 8), "00000011");
 
   s = b.type({"4", "o", "d"}, row_is(22, "<stream of object 4>"));
   EXPECT_EQ(row(s, 2),
