@@ -18,7 +18,7 @@ namespace morvane {
 
 void TypeContext::index_keys(std::vector<Key> keys) {
   std::vector<std::pair<Key, Kind>> held;
-  for (auto& [key, kind] : ordered_known(true)) {
+  for (auto& [key, kind] : moved_known()) {
     held.emplace_back(key, std::move(kind));
   }
   index_ = KeyIndex(std::move(keys));
@@ -30,21 +30,24 @@ void TypeContext::index_keys(std::vector<Key> keys) {
   }
 }
 
-Kind* TypeContext::find_known(const Key& key) {
-  if (const std::optional<size_t> at = index_.find(key)) {
-    std::optional<Kind>& slot = indexed_[*at];
-    return slot ? &*slot : nullptr;
+// The kind known for the key in a context, const or not: nullptr when none is.
+template <class Self>
+auto* TypeContext::find_known_in(Self& self, const Key& key) {
+  using KindPtr = decltype(&self.others_.begin()->second);
+  if (const std::optional<size_t> at = self.index_.find(key)) {
+    auto& slot = self.indexed_[*at];
+    return slot ? &*slot : KindPtr{nullptr};
   }
-  const auto it = others_.find(key);
-  return it == others_.end() ? nullptr : &it->second;
+  const auto it = self.others_.find(key);
+  return it == self.others_.end() ? KindPtr{nullptr} : &it->second;
 }
 
-void TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
+Kind* TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
   if (const std::optional<size_t> at = index_.find(key)) {
     std::optional<Kind>& slot = indexed_[*at];
     known_count_ += static_cast<size_t>(kind.has_value()) - static_cast<size_t>(slot.has_value());
     slot = std::move(kind);
-    return;
+    return slot ? &*slot : nullptr;
   }
   const auto it = others_.find(key);
   known_count_ -= static_cast<size_t>(it != others_.end());
@@ -52,33 +55,33 @@ void TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
     if (it != others_.end()) {
       others_.erase(it);
     }
-    return;
+    return nullptr;
   }
   ++known_count_;
   if (it != others_.end()) {
     it->second = std::move(*kind);
-  } else {
-    others_.emplace(key, std::move(*kind));
+    return &it->second;
   }
+  return &others_.emplace(key, std::move(*kind)).first->second;
 }
 
 std::pair<const Kind*, bool> TypeContext::record_new(const Key& key, const Kind& kind) {
-  if (const Kind* known = find_known(key)) {
+  if (const Kind* known = find_known_in(*this, key)) {
     return {known, false};
   }
-  put_known(key, kind);
+  const Kind* recorded = put_known(key, kind);
   if (journalling()) {
     journal_.push_back(Undo{key, std::nullopt, std::nullopt});
   }
-  return {find_known(key), true};
+  return {recorded, true};
 }
 
 const Kind* TypeContext::known_kind(const Key& key) const {
-  return const_cast<TypeContext*>(this)->find_known(key);
+  return find_known_in(*this, key);
 }
 
 void TypeContext::set_known(const Key& key, Kind kind) {
-  Kind* known = find_known(key);
+  Kind* known = find_known_in(*this, key);
   if (journalling()) {
     journal_.push_back(
         Undo{key, known != nullptr ? std::optional<Kind>(std::move(*known)) : std::nullopt,
@@ -91,35 +94,45 @@ void TypeContext::set_known(const Key& key, Kind kind) {
   }
 }
 
-Typemap TypeContext::ordered_known(bool move) {
-  std::vector<std::pair<Key, Kind*>> entries;
-  entries.reserve(known_count_);
-  for (size_t i = 0; i < indexed_.size(); ++i) {
-    if (indexed_[i]) {
-      entries.emplace_back(index_.key(i), &*indexed_[i]);
+// The known kinds of a context, const or not, in key order.
+template <class Self>
+auto TypeContext::known_in(Self& self) {
+  std::vector<std::pair<Key, decltype(&self.others_.begin()->second)>> entries;
+  entries.reserve(self.known_count_);
+  for (size_t i = 0; i < self.indexed_.size(); ++i) {
+    if (self.indexed_[i]) {
+      entries.emplace_back(self.index_.key(i), &*self.indexed_[i]);
     }
   }
-  for (auto& [key, kind] : others_) {
+  for (auto& [key, kind] : self.others_) {
     entries.emplace_back(key, &kind);
   }
-  if (!others_.empty()) {
+  if (!self.others_.empty()) {
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
   }
+  return entries;
+}
+
+Typemap TypeContext::known() const {
   Typemap out;
-  for (const auto& [key, kind] : entries) {
-    out.emplace_hint(out.end(), key, move ? std::move(*kind) : *kind);
+  for (const auto& [key, kind] : known_in(*this)) {
+    out.emplace_hint(out.end(), key, *kind);
   }
   return out;
 }
 
-Typemap TypeContext::known() const {
-  return const_cast<TypeContext*>(this)->ordered_known(false);
+Typemap TypeContext::moved_known() {
+  Typemap out;
+  for (const auto& [key, kind] : known_in(*this)) {
+    out.emplace_hint(out.end(), key, std::move(*kind));
+  }
+  return out;
 }
 
 Typemap TypeContext::take_known() {
   assert(!journalling());
-  Typemap out = ordered_known(true);
+  Typemap out = moved_known();
   indexed_.assign(indexed_.size(), std::nullopt);
   others_.clear();
   known_count_ = 0;

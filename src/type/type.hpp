@@ -422,12 +422,14 @@ class TypeContext {
   std::vector<std::optional<Kind>> indexed_;
   std::unordered_map<Key, Kind, KeyHash> others_;
   size_t known_count_ = 0;
-  // The kind known for the key, or nullptr.
-  Kind* find_known(const Key& key);
-  // Sets or erases the kind known for the key.
-  void put_known(const Key& key, std::optional<Kind> kind);
-  // The kinds in key order, moved out or copied.
-  Typemap ordered_known(bool move);
+  template <class Self>
+  static auto* find_known_in(Self& self, const Key& key);
+  // Sets or erases the kind known for the key; answers where it now is (nullptr once erased).
+  Kind* put_known(const Key& key, std::optional<Kind> kind);
+  template <class Self>
+  static auto known_in(Self& self);
+  // The kinds in key order, moved out.
+  Typemap moved_known();
   // The front of the list is the back of the vector.
   std::vector<WorkItem> work_;
   bool incomplete_ = false;
