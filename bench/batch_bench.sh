@@ -5,6 +5,8 @@
 #   serial  morvane-batch --serial: the same work as a cluster worker does (hash, both runs under
 #           the limits, one JSON line), one file after the other, no Dask
 #   cluster morvane-batch with its default engine, a local Dask cluster of one worker per core
+# and first, how far the machine itself scales: the same morvane runs one after the other, then
+# as many streams of them as cores at once (no file system or scheduling in the way).
 # Every figure is the wall time of the whole command, start-up of Python and of the cluster
 # included. Each pass over the corpus is repeated REPEATS times (names made distinct with
 # symbolic links), so that the cluster's start-up weighs what it would in a long run. No
@@ -40,6 +42,33 @@ echo "morvane: $morvane"
 echo "corpus: $corpus, public/ and big/: ${#files[@]} files," \
   "$(du -chL "${files[@]}" | tail -1 | cut -f1)"
 echo "cores: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The machine's own scaling: N streams of the same runs against one stream, on the file that
+# takes longest (long runs) and the smallest (start-up bound).
+cores=$(nproc)
+slowest="" longest=0
+for f in "${files[@]}"; do
+  t0=$(now); "$morvane" stats "$f" >/dev/null 2>&1 || true; t1=$(now)
+  if awk -v a="$(seconds "$t0" "$t1")" -v b="$longest" 'BEGIN { exit !(a > b) }'; then
+    slowest=$f longest=$(seconds "$t0" "$t1")
+  fi
+done
+smallest=$(ls -Sr "${files[@]}" | head -1)
+stream() { for ((k = 0; k < $2; k++)); do "$morvane" stats "$1" >/dev/null 2>&1 || true; done; }
+printf '\n%-40s %6s %12s %12s %8s\n' "machine scaling (morvane stats)" runs "1 stream s" \
+  "$cores streams s" speedup
+for f in "$slowest" "$smallest"; do
+  runs=$([[ $f = "$slowest" ]] && echo 6 || echo 150)
+  t0=$(now); stream "$f" "$runs"; t1=$(now)
+  one=$(seconds "$t0" "$t1")
+  t0=$(now)
+  for ((c = 0; c < cores; c++)); do stream "$f" "$runs" & done
+  wait
+  t1=$(now)
+  all=$(seconds "$t0" "$t1")
+  printf '%-40s %6d %12s %12s %8s\n' "$(basename "$f") ($(du -hL "$f" | cut -f1))" "$runs" "$one" \
+    "$all" "$(awk -v a="$one" -v b="$all" -v c="$cores" 'BEGIN { printf "%.2f", c * a / b }')"
+done
+
 printf '\n%-8s %-8s %7s %10s %9s %9s\n' repeats mode files seconds files/s vs-loop
 for r in "${repeats[@]}"; do
   dir=$work/x$r
