@@ -29,10 +29,17 @@ import tempfile
 import time
 import urllib.parse
 
-# What a run keeps of morvane's output; the rest is read and dropped, so a file that makes
-# morvane print without end cannot fill a worker's memory.
+# What a run keeps of morvane's output: its head and its tail (where the error comes, after any
+# number of warnings); the middle is read and dropped, so a file that makes morvane print without
+# end cannot fill a worker's memory.
 OUTPUT_CAP = 1 << 20
+OUTPUT_TAIL = 64 << 10
 HASH_CHUNK = 1 << 20
+
+# The format of the results file's lines; lines of another format are not resumed.
+FORMAT = 2
+# Warnings kept in a record, beside their count.
+WARNINGS_KEPT = 5
 
 DEFAULT_TIMEOUT = 300.0
 DEFAULT_MAX_MEMORY = "2G"
@@ -111,7 +118,7 @@ def run_limited(argv, timeout, max_memory):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             start_new_session=True, close_fds=True, env=child_environment())
     pidfd = os.pidfd_open(proc.pid)
-    stdout, stderr = bytearray(), bytearray()
+    stdout, stderr = _Capped(), _Capped()
     out = {proc.stdout.fileno(): stdout, proc.stderr.fileno(): stderr}
     timed_out = False
     usage = None
@@ -134,9 +141,7 @@ def run_limited(argv, timeout, max_memory):
                     if not chunk:
                         sel.unregister(key.fileobj)
                         continue
-                    buf = out[key.fd]
-                    if len(buf) < OUTPUT_CAP:
-                        buf += chunk[:OUTPUT_CAP - len(buf)]
+                    out[key.fd].add(chunk)
     finally:
         if timed_out or sys.exc_info()[0] is not None:
             # Over time, or interrupted: the whole group goes, then the leader is reaped.
@@ -151,17 +156,48 @@ def run_limited(argv, timeout, max_memory):
         proc.stdout.close()
         proc.stderr.close()
     if proc.returncode == LIMIT_FAILED and not timed_out:
-        raise SetupError(f"cannot set the limits: {first_line(bytes(stderr))}")
+        raise SetupError(f"cannot set the limits: {first_line(stderr.kept())}")
     if proc.returncode == 127 and not timed_out:
-        raise SetupError(f"cannot run {argv[0]}: {first_line(bytes(stderr))}")
+        raise SetupError(f"cannot run {argv[0]}: {first_line(stderr.kept())}")
     return {
         "status": proc.returncode,
         "timed_out": timed_out,
         "wall": round(time.monotonic() - start, 3),
         "max_rss_kb": usage.ru_maxrss,
-        "stdout": bytes(stdout),
-        "stderr": bytes(stderr),
+        "stdout": stdout.kept(),
+        "stderr": stderr.kept(),
+        "output_cut": stdout.cut or stderr.cut,
     }
+
+
+class _Capped:
+    """One output stream of a run: its first OUTPUT_CAP bytes and its last OUTPUT_TAIL."""
+
+    def __init__(self):
+        self.head = bytearray()
+        self.tail = bytearray()
+        self.cut = False
+
+    def add(self, chunk):
+        room = OUTPUT_CAP - len(self.head)
+        if room > 0:
+            self.head += chunk[:room]
+            chunk = chunk[room:]
+        if chunk:
+            self.tail += chunk
+            if len(self.tail) > OUTPUT_TAIL:
+                self.cut = True
+                del self.tail[:len(self.tail) - OUTPUT_TAIL]
+
+    def kept(self):
+        """The output, whole lines only where its middle was dropped."""
+        if not self.cut:
+            return bytes(self.head + self.tail)
+        end = self.head.rfind(b"\n")
+        # One line longer than the head keeps its start, as a line of its own.
+        head = self.head[:end + 1] if end >= 0 else self.head + b"\n"
+        start = self.tail.find(b"\n")
+        return bytes(head + (self.tail[start + 1:] if start >= 0 else b""))
 
 
 def verdict_of(run, max_memory):
@@ -188,38 +224,142 @@ def first_line(data):
     return ""
 
 
-def parse_stats(text):
-    """The report of `morvane stats` as a dict.
+# --- what morvane said -----------------------------------------------------------------------
+#
+# read_report turns one run's output into the shape of morvane's JSON report (format 1): verdict,
+# errors, warnings and, for stats, the statistics under identifier keys. It reads the text output
+# today; when morvane prints the JSON report itself, only this part changes.
 
-    "Key : value" lines give key -> value (an int when the value is one); the repeated Filter
-    lines give a dict of filter name -> count; a line without " : " is a fact that holds, and
-    maps to true.
+# The statistics, in the order and with the names of the JSON report.
+STATS_KEYS = ("pdf", "version", "encrypted", "updates", "has_object_streams", "has_free_objects",
+              "object_count", "filters", "known_type_count", "known_type_rate",
+              "types_incomplete", "graph_ok", "content_streams_ok", "producer", "creator",
+              "creation_date", "mod_date", "encrypt_v", "encrypt_r", "encrypt_u", "encrypt_o",
+              "document_id", "user_password_valid", "owner_password_valid", "no_error_found")
+
+WARNING = "Warning : "
+
+# A PDF string in its text form: (printable bytes, escaped) or <hexadecimal>.
+_STRING = r"\((?:[^\\()\n]|\\[\\()btnfr])*\)|<[0-9A-Fa-f]*>"
+_UNESCAPE = {"\\": "\\", "(": "(", ")": ")", "b": "\b", "t": "\t", "n": "\n", "f": "\f",
+             "r": "\r"}
+# The information lines, in report order: label, key, value pattern.
+_INFO = [(label, key, _STRING) for label, key in (("Producer", "producer"), ("Creator", "creator"),
+                                                   ("CreationDate", "creation_date"),
+                                                   ("ModDate", "mod_date"))]
+_INFO += [("Encrypt/V", "encrypt_v", r"-?[0-9]+"), ("Encrypt/R", "encrypt_r", r"-?[0-9]+"),
+          ("Encrypt/U", "encrypt_u", _STRING), ("Encrypt/O", "encrypt_o", _STRING),
+          ("(?:Encrypt/)?ID", "document_id", _STRING)]
+
+
+def morvane_text(data):
+    """morvane's bytes as text, one code point per byte, as its JSON report gives them."""
+    return data.decode("latin-1")
+
+
+def pdf_string(text):
+    """The bytes (one code point each) of a PDF string in its text form."""
+    if text.startswith("<"):
+        return bytes.fromhex(text[1:-1]).decode("latin-1")
+    return re.sub(r"\\(.)", lambda m: _UNESCAPE[m.group(1)], text[1:-1])
+
+
+def split_messages(text):
+    """(error lines, warning lines) of a run's standard error, in order.
+
+    Every line that is not a warning is an error: morvane's own messages, and whatever a crash
+    printed. Indented lines are details of the line before, not messages of their own.
     """
-    fields = {}
-    for line in text.decode("utf-8", "replace").splitlines():
-        line = line.rstrip()
-        if not line:
+    errors, warnings = [], []
+    for line in text.split("\n"):
+        if not line.strip() or line[0] in " \t":
             continue
-        key, sep, value = line.partition(" : ")
-        if not sep:
-            fields[line] = True
-            continue
-        if key == "Filter":
-            name, arrow, count = value.rpartition(" -> ")
-            if arrow and count.endswith(" times") and count[:-6].isdigit():
-                fields.setdefault("Filter", {})[name] = int(count[:-6])
-                continue
-        if re.fullmatch(r"-?[0-9]+", value):
-            fields[key] = int(value)
-        else:
-            fields[key] = value
-    return fields
+        (warnings if line.startswith(WARNING) else errors).append(line)
+    return errors, warnings
 
 
-def _run_record(run, verdict, max_memory):
+class _Cursor:
+    """Reads a text forward, one expected line at a time."""
+
+    def __init__(self, text):
+        self.text = text
+        self.pos = 0
+
+    def take(self, pattern):
+        m = re.compile(f"(?:{pattern})\n", re.DOTALL).match(self.text, self.pos)
+        if m:
+            self.pos = m.end()
+        return m
+
+
+def parse_stats(text):
+    """The report of `morvane stats` as (statistics, the text left unread).
+
+    The statistics are None when there is no report at all. A fact the report shows only when it
+    holds is false when its line is absent; a value it does not show is None, as are the counts
+    and the rate that an encrypted document's report leaves out.
+    """
+    lines = _Cursor(text)
+    s = dict.fromkeys(STATS_KEYS)
+    m = lines.take(r"Not a PDF file|Version : (unknown|1\.[0-9]+)")
+    if not m:
+        return None, text
+    s.update(pdf=m.group(1) is not None, version=m.group(1), encrypted=False,
+             has_object_streams=False, has_free_objects=False, filters={},
+             types_incomplete=False, graph_ok=False, content_streams_ok=False,
+             user_password_valid=False, owner_password_valid=False, no_error_found=False)
+    m = lines.take(r"Incremental updates : (-?[0-9]+)") if s["pdf"] else None
+    if m:
+        s["updates"] = int(m.group(1))
+        s["has_object_streams"] = bool(lines.take(r"Contains object stream\(s\)"))
+        s["has_free_objects"] = bool(lines.take(r"Contains free object\(s\)"))
+        lines.take(r"Neither updates nor object streams nor free objects nor encryption")
+        if lines.take("Encrypted"):
+            s["encrypted"] = True
+            for key in ("user_password_valid", "owner_password_valid"):
+                m = lines.take(r"(?:User|Owner) password is (valid|invalid)")
+                s[key] = bool(m) and m.group(1) == "valid"
+            s.update(filters=None, types_incomplete=None, graph_ok=None, content_streams_ok=None)
+        elif m := lines.take(r"Object count : ([0-9]+)"):
+            s["object_count"] = int(m.group(1))
+            # A filter's name is its bytes as they are, line feeds included.
+            while m := lines.take(r"Filter : (.*?) -> ([0-9]+) times"):
+                s["filters"][m.group(1)] = int(m.group(2))
+            if m := lines.take(r"Objects of known type : ([0-9]+)\nKnown type rate : [^\n]*"):
+                s["known_type_count"] = int(m.group(1))
+                if s["object_count"]:
+                    s["known_type_rate"] = s["known_type_count"] / s["object_count"]
+            s["types_incomplete"] = bool(lines.take("Some types were not fully checked"))
+            lines.take("All types were fully checked")
+            s["graph_ok"] = bool(lines.take("Graph has no known error"))
+            s["content_streams_ok"] = bool(lines.take("Content streams have no known error"))
+    for label, key, value in _INFO:
+        if m := lines.take(f"/{label} : ({value})"):
+            s[key] = int(m.group(1)) if value[0] == "-" else pdf_string(m.group(1))
+    s["no_error_found"] = bool(lines.take("No error found"))
+    return s, text[lines.pos:]
+
+
+def read_report(command, run):
+    """What one run of `morvane extract` or `morvane stats` said, as a dict.
+
+    verdict ("pass" or "fail"), errors (the error lines, in order), warning_count, warnings (the
+    first WARNINGS_KEPT warning lines) and, for stats, stats (parse_stats) and unread (the report
+    text it did not understand, normally empty).
+    """
+    errors, warnings = split_messages(morvane_text(run["stderr"]))
+    report = {"verdict": "pass" if run["status"] == 0 else "fail", "errors": errors,
+              "warning_count": len(warnings), "warnings": warnings[:WARNINGS_KEPT]}
+    if command == "stats":
+        report["stats"], report["unread"] = parse_stats(morvane_text(run["stdout"]))
+    return report
+
+
+def _run_record(run, verdict, report):
     record = {
         "status": run["status"],
         "verdict": verdict,
+        "message": report["errors"][0] if report["errors"] else None,
         "wall": run["wall"],
         "max_rss_kb": run["max_rss_kb"],
     }
@@ -227,6 +367,11 @@ def _run_record(run, verdict, max_memory):
         record["limit"] = "timeout"
     elif verdict == "memory":
         record["limit"] = "max-memory"
+    if run["output_cut"]:
+        record["output_cut"] = True
+    if report.get("unread"):
+        # A report this runner does not know: kept for whoever looks, never silently lost.
+        record["unread"] = report["unread"][:1000]
     return record
 
 
@@ -244,7 +389,7 @@ def check_file(path, morvane, options_text, timeout, max_memory):
     # time this thread wakes from waiting on morvane: a shorter one saves that on every run.
     if sys.getswitchinterval() > 0.0005:
         sys.setswitchinterval(0.0005)
-    record = {"path": path}
+    record = {"format": FORMAT, "path": path}
     try:
         record["size"], record["sha256"] = sha256_of(path)
     except OSError as e:
@@ -261,23 +406,27 @@ def check_file(path, morvane, options_text, timeout, max_memory):
             options = ["--options", _write_private(private, "options", options_text)]
         extract = run_limited([morvane, "extract", *options, path], timeout, max_memory)
         verdict = verdict_of(extract, max_memory)
-        # A message on stderr comes first (a warning, or the error); a clean check says so on
-        # stdout.
-        message = first_line(extract["stderr"]) or first_line(extract["stdout"])
+        report = read_report("extract", extract)
         record["verdict"] = verdict
-        record["message"] = message
-        record["extract"] = _run_record(extract, verdict, max_memory)
+        # The file's first error: the warnings before it are kept apart.
+        record["message"] = report["errors"][0] if report["errors"] else None
+        record["warning_count"] = report["warning_count"]
+        record["warnings"] = report["warnings"]
+        record["extract"] = _run_record(extract, verdict, report)
         if verdict == "timeout":
             # A second timeout would only double what the file costs.
             record["stats"] = {"verdict": "not-run"}
+            record["statistics"] = None
             return record
         stats = run_limited([morvane, "stats", *options, path], timeout, max_memory)
         stats_verdict = verdict_of(stats, max_memory)
-        record["stats"] = _run_record(stats, stats_verdict, max_memory)
-        record["stats"]["fields"] = parse_stats(stats["stdout"])
+        report = read_report("stats", stats)
+        record["stats"] = _run_record(stats, stats_verdict, report)
+        record["statistics"] = report["stats"]
         if verdict in ("ok", "error") and stats_verdict in ("timeout", "memory", "crash",
                                                             "failed"):
             record["verdict"] = stats_verdict
+            record["message"] = record["stats"]["message"]
         return record
     finally:
         if private is not None:
@@ -306,6 +455,7 @@ class Results:
         self.latest = {}  # path -> record, the last one recorded for the path
         self.keys = set()  # (path, sha256) of every record
         self.ignored = 0
+        self.earlier = 0  # lines of an earlier format: not resumed
         self._load()
         self.last_sync = time.monotonic()
 
@@ -324,6 +474,11 @@ class Results:
                 record = self._parse(line)
                 if record is None:
                     self.ignored += 1
+                    continue
+                if record.get("format") != FORMAT:
+                    # Its message may be a warning and its statistics are under other names:
+                    # the file is checked again rather than reported from it.
+                    self.earlier += 1
                     continue
                 self.latest[record["path"]] = record
                 self.keys.add((record["path"], record.get("sha256")))
@@ -613,9 +768,32 @@ def run_dask(jobs, record, progress, scheduler, workers):
 LOCATION = re.compile(r"\b(object|stream|offset|line) [0-9]+( \[0x[0-9a-fA-F]+\])?")
 
 
-def message_kind(record):
+# Characters that would act on a terminal or mislead a reader: C0 and C1 controls, DEL, and the
+# bytes of a file name that is not UTF-8.
+_INVISIBLE = re.compile("[\x00-\x1f\x7f-\x9f\ud800-\udfff]")
+
+
+def visible(text):
+    """The text with every invisible character written as an escape."""
+    def escape(m):
+        code = ord(m.group())
+        if 0xDC80 <= code <= 0xDCFF:
+            return f"\\x{code - 0xDC00:02x}"
+        return f"\\x{code:02x}" if code < 0x100 else f"\\u{code:04x}"
+    return _INVISIBLE.sub(escape, text)
+
+
+def shown(message):
+    """A message of morvane (one code point per byte) as a reader sees it: UTF-8 where its bytes
+    are, escapes elsewhere."""
+    try:
+        return visible(message.encode("latin-1").decode("utf-8", "surrogateescape"))
+    except UnicodeEncodeError:
+        return visible(message)
+
+
+def message_kind(message):
     """The message with its locations masked, so that one kind of fault counts once."""
-    message = record.get("message") or f"({record['verdict']})"
     return LOCATION.sub(lambda m: m.group(1) + " N", message)
 
 
@@ -623,18 +801,32 @@ def wall_of(record):
     return sum(record.get(run, {}).get("wall") or 0 for run in ("extract", "stats"))
 
 
-def summarise(records, top):
-    verdicts = collections.Counter(r["verdict"] for r in records)
+def by_kind(pairs):
+    """[(kind, [path, ...])], most files first, from (path, message) pairs."""
     kinds = collections.defaultdict(list)
-    for r in records:
-        kinds[message_kind(r)].append(r["path"])
-    messages = sorted(kinds.items(), key=lambda kv: (-len(kv[1]), kv[0]))
+    for path, message in pairs:
+        kinds[message_kind(message)].append(path)
+    return sorted(kinds.items(), key=lambda kv: (-len(kv[1]), kv[0]))
+
+
+def summarise(records, top):
+    """verdicts (a Counter), errors (the first errors of the files that did not pass, by kind),
+    warnings (the kept warnings, by kind, each kind once a file), slowest files."""
+    verdicts = collections.Counter(r["verdict"] for r in records)
+    errors = by_kind((r["path"], r.get("message") or f"({r['verdict']})")
+                     for r in records if r["verdict"] != "ok")
+    warnings = by_kind((r["path"], w) for r in records
+                       for w in dict.fromkeys(message_kind(w) for w in r.get("warnings") or ()))
     slowest = sorted(records, key=lambda r: (-wall_of(r), r["path"]))[:top]
-    return verdicts, messages, slowest
+    return verdicts, errors, warnings, slowest
+
+
+def _files(n):
+    return f"{n} file{'s' if n != 1 else ''}"
 
 
 def summary_text(records, top, elapsed, startup, ran, skipped, lost):
-    verdicts, messages, slowest = summarise(records, top)
+    verdicts, errors, warnings, slowest = summarise(records, top)
     out = io.StringIO()
     rate = f", {ran / elapsed:.2f} files/s" if ran and elapsed > 0 else ""
     out.write(f"{len(records)} files recorded: {ran} checked now in {elapsed:.1f} s{rate}, "
@@ -646,31 +838,48 @@ def summary_text(records, top, elapsed, startup, ran, skipped, lost):
     if lost:
         out.write(f"{len(lost)} files not recorded (their workers kept dying):\n")
         for p in lost:
-            out.write(f"  {p}\n")
+            out.write(f"  {visible(p)}\n")
     out.write("\nVerdicts:\n")
     for v in VERDICTS:
         if verdicts[v]:
             out.write(f"  {v:<11}{verdicts[v]:>8}\n")
-    out.write(f"\nMost common first messages (top {top}):\n")
-    for kind, paths in messages[:top]:
-        out.write(f"  {len(paths):>7}  {kind}\n")
+    failing = len(records) - verdicts["ok"]
+    if errors:
+        out.write(f"\nMost common first errors, of {_files(failing)} that did not pass "
+                  f"(top {top}):\n")
+        for kind, paths in errors[:top]:
+            out.write(f"  {len(paths):>7}  {shown(kind)}\n")
+    else:
+        out.write("\nNo file failed.\n")
+    if warnings:
+        warned = sum(1 for r in records if r.get("warning_count"))
+        out.write(f"\nMost common warnings, of {_files(warned)} with warnings (top {top}):\n")
+        for kind, paths in warnings[:top]:
+            out.write(f"  {len(paths):>7}  {shown(kind)}\n")
     out.write("\nSlowest files (extract + stats):\n")
     for r in slowest:
-        out.write(f"  {wall_of(r):>8.2f} s  {r['verdict']:<10} {r['path']}\n")
+        out.write(f"  {wall_of(r):>8.2f} s  {r['verdict']:<10} {visible(r['path'])}\n")
     return out.getvalue()
 
 
-def chart_png(messages, top):
+def chart_label(kind):
+    label = shown(kind)
+    label = label if len(label) <= 70 else label[:67] + "..."
+    # A dollar sign would start mathematical text, which a message must never be read as.
+    return label.replace("$", r"\$")
+
+
+def chart_png(errors, top):
     import matplotlib
     matplotlib.use("Agg")
     from matplotlib import pyplot, ticker
 
-    shown = messages[:top][::-1]
-    labels = [k if len(k) <= 70 else k[:67] + "..." for k, _ in shown]
-    counts = [len(p) for _, p in shown]
-    fig, ax = pyplot.subplots(figsize=(11, 0.45 * len(shown) + 1.2), dpi=96)
-    bars = ax.barh(range(len(shown)), counts, color="#4878a8")
-    ax.set_yticks(range(len(shown)), labels, fontsize=8)
+    shown_errors = errors[:top][::-1]
+    labels = [chart_label(k) for k, _ in shown_errors]
+    counts = [len(p) for _, p in shown_errors]
+    fig, ax = pyplot.subplots(figsize=(11, 0.45 * len(shown_errors) + 1.2), dpi=96)
+    bars = ax.barh(range(len(shown_errors)), counts, color="#4878a8")
+    ax.set_yticks(range(len(shown_errors)), labels, fontsize=8)
     ax.bar_label(bars, padding=3, fontsize=8)
     ax.set_xlabel("files")
     ax.xaxis.set_major_locator(ticker.MaxNLocator(integer=True))
@@ -684,11 +893,22 @@ def chart_png(messages, top):
 
 def file_link(path):
     return (f'<a href="file://{html.escape(urllib.parse.quote(path))}">'
-            f"{html.escape(path)}</a>")
+            f"{html.escape(visible(path))}</a>")
+
+
+def _kind_rows(kinds, anchor):
+    e = html.escape
+    rows = []
+    for i, (kind, paths) in enumerate(kinds):
+        items = "".join(f"<li>{file_link(p)}</li>" for p in sorted(paths))
+        rows.append(f"<tr id=\"{anchor}{i}\"><td class=\"n\">{len(paths)}</td><td><code>"
+                    f"{e(shown(kind))}</code></td><td><details><summary>{_files(len(paths))}"
+                    f"</summary><ul>{items}</ul></details></td></tr>")
+    return rows
 
 
 def write_html(target, records, top, title_note):
-    verdicts, messages, slowest = summarise(records, top)
+    verdicts, errors, warnings, slowest = summarise(records, top)
     e = html.escape
     parts = [
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">",
@@ -707,20 +927,23 @@ def write_html(target, records, top, title_note):
         if verdicts[v]:
             parts.append(f"<tr><td>{v}</td><td class=\"n\">{verdicts[v]}</td></tr>")
     parts.append("</table>")
-    if messages:
-        png = base64.b64encode(chart_png(messages, top)).decode()
-        parts.append(f"<h2>Most common first messages</h2>"
-                     f"<img alt=\"bar chart of the most common messages\" "
-                     f"src=\"data:image/png;base64,{png}\">")
-    parts.append("<h2>Messages and their files</h2>"
-                 "<table><tr><th>files</th><th>message</th><th>which</th></tr>")
-    for i, (kind, paths) in enumerate(messages):
-        items = "".join(f"<li>{file_link(p)}</li>" for p in sorted(paths))
-        parts.append(f"<tr id=\"m{i}\"><td class=\"n\">{len(paths)}</td><td><code>{e(kind)}"
-                     f"</code></td><td><details><summary>{len(paths)} file"
-                     f"{'s' if len(paths) != 1 else ''}</summary><ul>{items}</ul></details>"
-                     "</td></tr>")
-    parts.append("</table><h2>Slowest files</h2>"
+    if errors:
+        png = base64.b64encode(chart_png(errors, top)).decode()
+        parts.append("<h2>Most common first errors</h2>"
+                     "<img alt=\"bar chart of the most common first errors of the files that "
+                     f"did not pass\" src=\"data:image/png;base64,{png}\">")
+        parts.append("<h2>First errors and their files</h2>"
+                     "<table><tr><th>files</th><th>first error</th><th>which</th></tr>")
+        parts.extend(_kind_rows(errors, "m"))
+        parts.append("</table>")
+    else:
+        parts.append("<p>No file failed.</p>")
+    if warnings:
+        parts.append("<h2>Warnings and their files</h2>"
+                     "<table><tr><th>files</th><th>warning</th><th>which</th></tr>")
+        parts.extend(_kind_rows(warnings, "w"))
+        parts.append("</table>")
+    parts.append("<h2>Slowest files</h2>"
                  "<table><tr><th>seconds</th><th>verdict</th><th>file</th></tr>")
     for r in slowest:
         parts.append(f"<tr><td class=\"n\">{wall_of(r):.2f}</td><td>{e(r['verdict'])}</td>"
@@ -817,6 +1040,10 @@ def main(argv=None):
         return 1
     if results.ignored:
         print(f"morvane-batch: {results.ignored} unreadable lines of {args.results} ignored",
+              file=sys.stderr)
+    if results.earlier:
+        print(f"morvane-batch: {results.earlier} lines of {args.results} were written by an "
+              "earlier morvane-batch and are not reused: their files are checked again",
               file=sys.stderr)
 
     hashes = dict(hash_known(files, results))

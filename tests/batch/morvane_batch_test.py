@@ -6,7 +6,9 @@ and the runner itself interrupted and started again, must leave every file recor
 """
 
 import glob
+import hashlib
 import html
+import importlib.util
 import json
 import os
 import shutil
@@ -27,6 +29,20 @@ CORPUS = os.environ.get("MORVANE_CORPUS", os.path.join(REPO, "..", "shared", "co
 SANITIZED = os.environ.get("MORVANE_SANITIZED") == "1"
 PYTHON = sys.executable
 TIMINGS = ("wall", "max_rss_kb")
+STATS_KEYS = ["pdf", "version", "encrypted", "updates", "has_object_streams", "has_free_objects",
+              "object_count", "filters", "known_type_count", "known_type_rate",
+              "types_incomplete", "graph_ok", "content_streams_ok", "producer", "creator",
+              "creation_date", "mod_date", "encrypt_v", "encrypt_r", "encrypt_u", "encrypt_o",
+              "document_id", "user_password_valid", "owner_password_valid", "no_error_found"]
+# A real file whose check warns about a Flate stream, then fails on the same stream.
+FLATE_FAULT = os.path.join(FIXTURES, "batch", "SimFang-variant.pdf")
+
+
+def load_runner():
+    spec = importlib.util.spec_from_file_location("morvane_batch", RUNNER)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def sample():
@@ -65,6 +81,28 @@ def heavy_pdf(path, objects):
                % (objects + 1, xref))
     with open(path, "wb") as f:
         f.write(out)
+
+
+def small_pdf(path, catalog=b"", pages=b""):
+    """A one-page file, with more entries in its catalog and its page tree node."""
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for num, body in enumerate([b"<< /Type /Catalog /Pages 2 0 R %s>>" % catalog,
+                                b"<< /Type /Pages /Kids [3 0 R] /Count 1 %s>>" % pages,
+                                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"], 1):
+        offsets.append(len(out))
+        out.extend(b"%d 0 obj\n%s\nendobj\n" % (num, body))
+    xref = len(out)
+    out.extend(b"xref\n0 4\n0000000000 65535 f \n")
+    out.extend(b"".join(b"%010d 00000 n \n" % off for off in offsets))
+    out.extend(b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def as_text(hexadecimal):
+    """Bytes as a results file holds them: one code point per byte."""
+    return bytes.fromhex(hexadecimal).decode("latin-1")
 
 
 def read_lines(path):
@@ -215,6 +253,10 @@ class BatchTest(unittest.TestCase):
         for r in self.serial.values():
             self.assertEqual(r["extract"]["status"], {"ok": 0, "error": 2}[r["verdict"]])
             self.assertIn(r["stats"]["status"], (0, 2), r["path"])
+            # Every report understood to its end, each line under its own key.
+            self.assertNotIn("unread", r["stats"], r["path"])
+            self.assertEqual(list(r["statistics"]), STATS_KEYS, r["path"])
+            self.assertEqual(r["message"] is None, r["verdict"] == "ok", r["path"])
         done = run("--scheduler", self.cluster.address, "-o", self.results, "--list", self.list)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assert_complete(self.results)
@@ -329,8 +371,8 @@ class SerialTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
             lines = read_lines(results)
             self.assertEqual(len(lines), 2)
-            self.assertEqual(lines[0], {"path": gone, "size": None, "sha256": None,
-                                        "verdict": "unreadable",
+            self.assertEqual(lines[0], {"format": 2, "path": gone, "size": None,
+                                        "sha256": None, "verdict": "unreadable",
                                         "message": "No such file or directory"})
             self.assertIn("2 files already recorded", done.stderr)
 
@@ -340,6 +382,8 @@ class SerialTest(unittest.TestCase):
             pdf = os.path.join(tmp, "a<b>.pdf")
             shutil.copy(os.path.join(FIXTURES, "crypto", "r3-user.pdf"), pdf)
             shutil.copy(os.path.join(FIXTURES, "sample.pdf"), os.path.join(tmp, "sample.pdf"))
+            failing = os.path.join(tmp, "c<i>.pdf")
+            shutil.copy(FLATE_FAULT, failing)
             passwords = os.path.join(tmp, "passwords.tsv")
             with open(passwords, "w", encoding="utf-8") as f:
                 f.write(f"# file\tuser password\na<b>.pdf\t{secret}\n")
@@ -367,28 +411,210 @@ class SerialTest(unittest.TestCase):
                                   env={**os.environ, "TMPDIR": private})
             self.assertEqual(done.returncode, 0, done.stderr)
             table = {r["path"]: r for r in read_lines(results)}
-            self.assertIs(table[pdf]["stats"]["fields"]["User password is valid"], True)
+            self.assertIs(table[pdf]["statistics"]["user_password_valid"], True)
             with open(log, encoding="utf-8") as f:
                 noted = f.read()
-            self.assertEqual(noted.count("mode: 600\n"), 4)
+            self.assertEqual(noted.count("mode: 600\n"), 6)
             self.assertEqual(noted.count(f"line: user-password={secret}\n"), 2)
-            self.assertEqual(noted.count("line: allow-dict-duplicates\n"), 4)
+            self.assertEqual(noted.count("line: allow-dict-duplicates\n"), 6)
             for line in noted.splitlines():
                 if line.startswith("args:"):
                     self.assertNotIn(secret, line.replace(tmp, ""))
             self.assertEqual(os.listdir(private), [], "the options files were left behind")
             with open(results, encoding="utf-8") as f:
-                self.assertNotIn(secret, f.read().replace(tmp, ""))
+                # The password is the word of a key's name: the name aside, it is nowhere.
+                self.assertNotIn(secret,
+                                 f.read().replace(tmp, "").replace('"user_password_valid"', ""))
             self.assertNotIn(secret, (done.stdout + done.stderr).replace(tmp, ""))
             with open(report, encoding="utf-8") as f:
                 page = f.read()
             # The file's name is text in the page, never markup.
             self.assertIn("a&lt;b&gt;.pdf", page)
+            self.assertIn("c&lt;i&gt;.pdf", page)
             self.assertNotIn("<b>", page)
+            self.assertNotIn("<i>", page)
             self.assertIn("data:image/png;base64,", page)
-            # Each file is linked from the row of its message.
+            # Each file is linked, and a failing one from the row of its first error.
             for path in table:
-                self.assertIn(f'">{html.escape(path)}</a></li>', page)
+                self.assertIn(f'">{html.escape(path)}</a>', page)
+            self.assertEqual(table[failing]["verdict"], "error")
+            self.assertIn(f'">{html.escape(failing)}</a></li>', page)
+
+    def test_first_error_is_the_message_and_warnings_are_kept_apart(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            warns = os.path.join(tmp, "warns.pdf")
+            small_pdf(warns, pages=b"/Count 1 " * 7)
+            # Warnings enough to pass what a run keeps of its output, then an error.
+            flood = os.path.join(tmp, "flood.pdf")
+            small_pdf(flood, catalog=b"/ViewerPreferences << /Bad 1 >> ",
+                      pages=b"/Count 1 " * 20000)
+            options = os.path.join(tmp, "options")
+            with open(options, "w", encoding="utf-8") as f:
+                f.write("allow-dict-duplicates\n")
+            results = os.path.join(tmp, "results.jsonl")
+            done = run("--serial", "-o", results, "--options", options, FLATE_FAULT, warns,
+                       flood)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            table = {r["path"]: r for r in read_lines(results)}
+            dup = "Warning : The same name appears several times in dictionary : /Count"
+            cases = [
+                (FLATE_FAULT, "error", "PDF error : Error in Flate/Zlib stream in object 9 !",
+                 1, ["Warning : Flate/Zlib stream with appended newline in object 9"]),
+                (warns, "ok", None, 7, [dup] * 5),
+                (flood, "error", "Type error : Unexpected entry /Bad in instance of class "
+                 "viewer_prefs in object 1 at entry /ViewerPreferences !", None, [dup] * 5),
+            ]
+            for path, verdict, message, count, warnings in cases:
+                with self.subTest(file=os.path.basename(path)):
+                    r = table[path]
+                    self.assertEqual((r["verdict"], r["message"], r["warnings"]),
+                                     (verdict, message, warnings))
+                    self.assertEqual(r["extract"]["message"], message)
+                    if count is not None:
+                        self.assertEqual(r["warning_count"], count)
+            # Only the middle of the flood was dropped, and the record says so.
+            self.assertIs(table[flood]["extract"]["output_cut"], True)
+            self.assertGreater(table[flood]["warning_count"], 5000)
+            self.assertIn("1  PDF error : Error in Flate/Zlib stream in object N !\n",
+                          done.stdout)
+            self.assertIn(f"2  {dup}\n", done.stdout)
+
+    def test_summary_and_report_show_only_faults(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copy(os.path.join(FIXTURES, "sample.pdf"), tmp)
+            shutil.copy(FLATE_FAULT, tmp)
+            # Names that a terminal would act on, and that a chart would read as mathematics.
+            small_pdf(os.path.join(tmp, "esc.pdf"),
+                      catalog=b"/ViewerPreferences << /E#1B#5D0;title#07#1B#5B31mX 1 >> ")
+            small_pdf(os.path.join(tmp, "dollar.pdf"),
+                      catalog=b"/ViewerPreferences << /Cost$x^$ 1 >> ")
+            results = os.path.join(tmp, "results.jsonl")
+            report = os.path.join(tmp, "report.html")
+            done = run("--serial", "-o", results, "--html", report, tmp)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertRegex(done.stdout, r"\n  ok +1\n  error +3\n")
+            unexpected = "Type error : Unexpected entry /{} in instance of class viewer_prefs " \
+                         "in object N at entry /ViewerPreferences !"
+            faults = ["PDF error : Error in Flate/Zlib stream in object N !",
+                      unexpected.format("Cost$x^$"),
+                      unexpected.format(r"E\x1b]0;title\x07\x1b[31mX")]
+            self.assertIn("Most common first errors, of 3 files that did not pass (top 10):\n" +
+                          "".join(f"        1  {f}\n" for f in faults) + "\n", done.stdout)
+            with open(report, encoding="utf-8") as f:
+                page = f.read()
+            for text in (done.stdout + done.stderr, page):
+                self.assertNotIn("No error detected", text)
+                self.assertNotIn("\x1b", text)
+            for fault in faults:
+                self.assertIn(f"<code>{html.escape(fault)}</code>", page)
+            self.assertIn("data:image/png;base64,", page)
+
+    def test_statistics_have_identifier_keys(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            text = os.path.join(tmp, "text.pdf")
+            with open(text, "w", encoding="utf-8") as f:
+                f.write("not a PDF file\n")
+            encrypted = os.path.join(FIXTURES, "crypto", "r3-user.pdf")
+            passwords = os.path.join(tmp, "passwords.tsv")
+            with open(passwords, "w", encoding="utf-8") as f:
+                f.write("r3-user.pdf\tuser\n")
+            results = os.path.join(tmp, "results.jsonl")
+            sample_pdf = os.path.join(FIXTURES, "sample.pdf")
+            done = run("--serial", "-o", results, "--passwords", passwords, sample_pdf,
+                       encrypted, text, FLATE_FAULT)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            table = {r["path"]: r["statistics"] for r in read_lines(results)}
+            for stats in table.values():
+                self.assertEqual(list(stats), STATS_KEYS)
+            nothing = dict.fromkeys(STATS_KEYS)
+            plain = {**nothing, "pdf": True, "version": "1.4", "encrypted": False, "updates": 0,
+                     "has_object_streams": False, "has_free_objects": False,
+                     "user_password_valid": False, "owner_password_valid": False}
+            self.assertEqual(table[sample_pdf], {
+                **plain, "object_count": 5, "filters": {"Raw": 1}, "known_type_count": 5,
+                "known_type_rate": 1.0, "types_incomplete": False, "graph_ok": True,
+                "content_streams_ok": True, "no_error_found": True})
+            self.assertEqual(table[FLATE_FAULT], {
+                **plain, "object_count": 14,
+                "filters": {"ASCII85Decode": 2, "FlateDecode": 2, "LZWDecode": 2},
+                "known_type_count": 11, "known_type_rate": 11 / 14, "types_incomplete": True,
+                "graph_ok": True, "content_streams_ok": False, "producer": "Pdftools SDK",
+                "mod_date": "D:20260303075300Z",
+                "document_id": as_text("42230467D173E23BC1D16DD8BFFDB792"),
+                "no_error_found": False})
+            # What the report of an encrypted file leaves out is not known.
+            self.assertEqual(table[encrypted], {
+                **plain, "version": "1.7", "encrypted": True, "encrypt_v": 2, "encrypt_r": 3,
+                "encrypt_u": as_text("D798239DD347DC3AFE3DD10515BB5843"
+                                     "0122456A91BAE5134273A6DB134C87C4"),
+                "encrypt_o": as_text("0BA3835F88F90388E74E54584125CE14"
+                                     "2BE0DE24C6B0D37746E075B891756671"),
+                "document_id": as_text("00112233445566778899AABBCCDDEEFF"),
+                "user_password_valid": True, "no_error_found": False})
+            self.assertEqual(table[text], {
+                **nothing, "pdf": False, "encrypted": False, "has_object_streams": False,
+                "has_free_objects": False, "filters": {}, "types_incomplete": False,
+                "graph_ok": False, "content_streams_ok": False, "user_password_valid": False,
+                "owner_password_valid": False, "no_error_found": False})
+
+    def test_report_text_read_to_its_end(self):
+        parse = load_runner().parse_stats
+        base = "Version : 1.7\nIncremental updates : 1\nContains object stream(s)\n"
+        cases = [
+            ("", None, ""),
+            ("garbage\n", None, "garbage\n"),
+            # A filter's name may hold " -> " and line feeds; strings come in both text forms.
+            (base + "Object count : 0\nFilter : A -> B -> 2 times\nFilter : X\nY -> 1 times\n"
+             "Objects of known type : 0\nKnown type rate : nan\nAll types were fully checked\n"
+             "/Producer : (a\\(b\\)\\\\c\\nd)\n/Creator : <00FF41>\n/Encrypt/V : -4\n"
+             "No error found\n",
+             {"updates": 1, "has_object_streams": True, "object_count": 0,
+              "filters": {"A -> B": 2, "X\nY": 1}, "known_type_count": 0,
+              "known_type_rate": None, "producer": "a(b)\\c\nd", "creator": "\x00\xffA",
+              "encrypt_v": -4, "no_error_found": True}, ""),
+            ("Version : unknown\n/ID : <>\nsomething new\n",
+             {"version": "unknown", "document_id": ""}, "something new\n"),
+        ]
+        for text, expected, unread in cases:
+            with self.subTest(text=text):
+                stats, rest = parse(text)
+                self.assertEqual(rest, unread)
+                if expected is None:
+                    self.assertIsNone(stats)
+                else:
+                    self.assertEqual({k: stats[k] for k in expected}, expected)
+
+    def test_results_of_the_earlier_runner_are_checked_again(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            sample_pdf = os.path.join(FIXTURES, "sample.pdf")
+            with open(sample_pdf, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            # A line as the first runner wrote it: the first line of standard error, or of
+            # standard output, as the message, and the report's own sentences as keys.
+            earlier = {"path": sample_pdf, "size": os.path.getsize(sample_pdf),
+                       "sha256": digest, "limits": {"timeout": 300.0, "max_memory": 2 << 30},
+                       "verdict": "ok", "message": "No error detected !",
+                       "extract": {"status": 0, "verdict": "ok", "wall": 0.01,
+                                   "max_rss_kb": 9000},
+                       "stats": {"status": 0, "verdict": "ok", "wall": 0.01, "max_rss_kb": 9000,
+                                 "fields": {"Version": "1.4", "Object count": 5,
+                                            "No error found": True}}}
+            results = os.path.join(tmp, "results.jsonl")
+            with open(results, "w", encoding="utf-8") as f:
+                f.write(json.dumps(earlier) + "\n")
+            done = run("--serial", "-o", results, sample_pdf)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn(f"1 lines of {results} were written by an earlier morvane-batch and "
+                          "are not reused: their files are checked again", done.stderr)
+            self.assertIn("1 files recorded: 1 checked now", done.stdout)
+            self.assertNotIn("No error detected", done.stdout)
+            lines = read_lines(results)
+            self.assertEqual(lines[0], earlier)
+            self.assertEqual([(r.get("format"), r["path"]) for r in lines[1:]],
+                             [(2, sample_pdf)])
+            done = run("--serial", "-o", results, sample_pdf)
+            self.assertIn("1 files already recorded", done.stderr)
+            self.assertEqual(len(read_lines(results)), 2)
 
 
 if __name__ == "__main__":
