@@ -45,7 +45,7 @@ DEFAULT_TIMEOUT = 300.0
 DEFAULT_MAX_MEMORY = "2G"
 
 # Only these results count as a finished check; anything else in a results file is ignored.
-VERDICTS = ("ok", "error", "timeout", "memory", "crash", "failed", "unreadable")
+VERDICTS = ("ok", "error", "timeout", "memory", "crash", "failed", "unreadable", "missing")
 
 # What an allocation failure under RLIMIT_AS looks like: an uncaught std::bad_alloc (reported by
 # morvane, or by the runtime's terminate handler) or the loader unable to map a library.
@@ -537,19 +537,21 @@ def walk(directory, pattern):
 
 
 def collect(paths, lists, pattern):
-    """Absolute paths of the files to check, in order, each once.
+    """(absolute paths of the files to check, in order, each once; those of the command line
+    that do not exist).
 
     A directory is walked for names matching the pattern (letter case ignored). A path in a list
     file is checked as a file even when it is gone: its line then says so.
     """
     chosen = []
+    missing = []
     for p in paths:
         if os.path.isdir(p):
             chosen.extend(walk(p, pattern))
         elif os.path.exists(p):
             chosen.append(p)
         else:
-            raise UsageError(f"{p}: no such file or directory")
+            missing.append(os.path.abspath(p))
     for list_file in lists:
         try:
             f = sys.stdin if list_file == "-" else open(list_file, encoding="utf-8")
@@ -568,7 +570,7 @@ def collect(paths, lists, pattern):
         if p not in seen:
             seen.add(p)
             unique.append(p)
-    return unique
+    return unique, [p for p in dict.fromkeys(missing) if p not in seen]
 
 
 def read_passwords(path):
@@ -825,7 +827,7 @@ def _files(n):
     return f"{n} file{'s' if n != 1 else ''}"
 
 
-def summary_text(records, top, elapsed, startup, ran, skipped, lost):
+def summary_text(records, top, elapsed, startup, ran, skipped, lost, missing):
     verdicts, errors, warnings, slowest = summarise(records, top)
     out = io.StringIO()
     rate = f", {ran / elapsed:.2f} files/s" if ran and elapsed > 0 else ""
@@ -835,6 +837,10 @@ def summary_text(records, top, elapsed, startup, ran, skipped, lost):
         rate = f", {ran / (elapsed - startup):.2f} files/s" if elapsed > startup else ""
         out.write(f"  ({startup:.1f} s of it starting the engine; the checks alone took "
                   f"{elapsed - startup:.1f} s{rate})\n")
+    if missing:
+        out.write(f"{len(missing)} of the paths given do not exist:\n")
+        for p in missing:
+            out.write(f"  {visible(p)}\n")
     if lost:
         out.write(f"{len(lost)} files not recorded (their workers kept dying):\n")
         for p in lost:
@@ -1033,7 +1039,7 @@ def main(argv=None):
                 raise UsageError(f"{args.options}: {e.strerror}")
         passwords = read_passwords(args.passwords) if args.passwords else {}
         morvane = args.morvane or default_morvane()
-        files = collect(args.paths, args.list, args.pattern)
+        files, missing = collect(args.paths, args.list, args.pattern)
         results = Results(args.results)
     except UsageError as e:
         print(f"morvane-batch: {e}", file=sys.stderr)
@@ -1045,6 +1051,8 @@ def main(argv=None):
         print(f"morvane-batch: {results.earlier} lines of {args.results} were written by an "
               "earlier morvane-batch and are not reused: their files are checked again",
               file=sys.stderr)
+    for p in missing:
+        print(f"morvane-batch: {visible(p)}: no such file or directory", file=sys.stderr)
 
     hashes = dict(hash_known(files, results))
     todo = []
@@ -1067,6 +1075,10 @@ def main(argv=None):
     status = 0
     lost = []
     try:
+        for p in missing:
+            if results.latest.get(p, {}).get("verdict") != "missing":
+                results.append({"format": FORMAT, "path": p, "size": None, "sha256": None,
+                                "verdict": "missing", "message": "No such file or directory"})
         if args.serial or not jobs:
             lost = run_serial(jobs, results.append, progress)
         else:
@@ -1096,15 +1108,15 @@ def main(argv=None):
     progress.close()
     elapsed = time.monotonic() - start
     results.close()
-    records = [results.latest[p] for p in files if p in results.latest]
+    records = [results.latest[p] for p in files + missing if p in results.latest]
     startup = progress.start - start
     sys.stdout.write(summary_text(records, args.top, elapsed, startup, progress.done, skipped,
-                                  lost))
+                                  lost, missing))
     if args.html:
         note = (f"{len(records)} files in {args.results}; {progress.done} checked in the last "
                 f"run in {elapsed:.1f} s, {skipped} recorded before.")
         write_html(args.html, records, args.top, note)
-    if lost:
+    if lost or missing:
         status = 1
     return status
 

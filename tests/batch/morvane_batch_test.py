@@ -584,6 +584,21 @@ class SerialTest(unittest.TestCase):
                 else:
                     self.assertEqual({k: stats[k] for k in expected}, expected)
 
+    def test_missing_path_is_recorded_and_the_rest_checked(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            gone = os.path.join(tmp, "gone")
+            sample_pdf = os.path.join(FIXTURES, "sample.pdf")
+            results = os.path.join(tmp, "results.jsonl")
+            for _ in range(2):
+                done = run("--serial", "-o", results, gone, sample_pdf)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(f"morvane-batch: {gone}: no such file or directory\n",
+                              done.stderr)
+                self.assertIn(f"1 of the paths given do not exist:\n  {gone}\n", done.stdout)
+                lines = read_lines(results)
+                self.assertEqual([(r["path"], r["verdict"]) for r in lines],
+                                 [(gone, "missing"), (sample_pdf, "ok")])
+
     def test_results_of_the_earlier_runner_are_checked_again(self):
         with tempfile.TemporaryDirectory() as tmp:
             sample_pdf = os.path.join(FIXTURES, "sample.pdf")
