@@ -495,7 +495,13 @@ class Results:
         return record
 
     def append(self, record):
-        data = (json.dumps(record, ensure_ascii=False, separators=(",", ":")) + "\n").encode()
+        try:
+            data = (json.dumps(record, ensure_ascii=False, separators=(",", ":")) +
+                    "\n").encode()
+        except UnicodeEncodeError:
+            # A file name that is not UTF-8 (its bytes decoded as lone surrogates): escaped,
+            # so that the line is UTF-8 and reads back as the same name.
+            data = (json.dumps(record, separators=(",", ":")) + "\n").encode()
         before = os.lseek(self.fd, 0, os.SEEK_END)
         try:
             view = memoryview(data)
@@ -898,8 +904,8 @@ def chart_png(errors, top):
 
 
 def file_link(path):
-    return (f'<a href="file://{html.escape(urllib.parse.quote(path))}">'
-            f"{html.escape(visible(path))}</a>")
+    url = urllib.parse.quote(os.fsencode(path))
+    return f'<a href="file://{html.escape(url)}">{html.escape(visible(path))}</a>'
 
 
 def _kind_rows(kinds, anchor):

@@ -631,6 +631,23 @@ class SerialTest(unittest.TestCase):
             self.assertIn("1 files already recorded", done.stderr)
             self.assertEqual(len(read_lines(results)), 2)
 
+    def test_file_names_that_are_not_utf8(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            name = os.path.join(os.fsencode(tmp), b"\xff\x1b[31m.pdf")
+            shutil.copy(os.path.join(FIXTURES, "sample.pdf"), name)
+            results = os.path.join(tmp, "results.jsonl")
+            report = os.path.join(tmp, "report.html")
+            for recorded_before in (0, 1):
+                done = run("--serial", "-o", results, "--html", report, tmp)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(f"1 files recorded: {1 - recorded_before} checked now",
+                              done.stdout)
+                self.assertIn(os.path.join(tmp, "\\xff\\x1b[31m.pdf"), done.stdout)
+                self.assertNotIn("\x1b", done.stdout)
+            self.assertEqual([r["path"] for r in read_lines(results)], [os.fsdecode(name)])
+            with open(report, encoding="utf-8") as f:
+                self.assertIn("%FF%1B%5B31m.pdf", f.read())
+
 
 if __name__ == "__main__":
     unittest.main()
