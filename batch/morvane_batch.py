@@ -226,8 +226,8 @@ def first_line(data):
 
 # --- what morvane said -----------------------------------------------------------------------
 #
-# read_report turns one run's output into the shape of morvane's JSON report (format 1): verdict,
-# errors, warnings and, for stats, the statistics under identifier keys. It reads the text output
+# read_report turns one run's output into the shape of morvane's JSON report (format 1): errors,
+# warnings and, for stats, the statistics under identifier keys. It reads the text output
 # today; when morvane prints the JSON report itself, only this part changes.
 
 # The statistics, in the order and with the names of the JSON report.
@@ -343,13 +343,13 @@ def parse_stats(text):
 def read_report(command, run):
     """What one run of `morvane extract` or `morvane stats` said, as a dict.
 
-    verdict ("pass" or "fail"), errors (the error lines, in order), warning_count, warnings (the
-    first WARNINGS_KEPT warning lines) and, for stats, stats (parse_stats) and unread (the report
-    text it did not understand, normally empty).
+    errors (the error lines, in order), warning_count, warnings (the first WARNINGS_KEPT warning
+    lines) and, for stats, stats (parse_stats) and unread (the report text it did not
+    understand, normally empty).
     """
     errors, warnings = split_messages(morvane_text(run["stderr"]))
-    report = {"verdict": "pass" if run["status"] == 0 else "fail", "errors": errors,
-              "warning_count": len(warnings), "warnings": warnings[:WARNINGS_KEPT]}
+    report = {"errors": errors, "warning_count": len(warnings),
+              "warnings": warnings[:WARNINGS_KEPT]}
     if command == "stats":
         report["stats"], report["unread"] = parse_stats(morvane_text(run["stdout"]))
     return report
