@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,20 @@ class GraphExport : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
   }
 
+  // The page drawing the sample's export, with or without file access; none without chromium.
+  std::optional<testing::RunResult> sample_page(bool file_access) {
+    const auto chromium = find_on_path("chromium");
+    if (!chromium) {
+      return std::nullopt;
+    }
+    copy_page(dir_.path());
+    auto r = open_page(*chromium, dir_.path(), "", file_access);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(kTitle + "drawn 6 nodes, 6 edges in "), std::string::npos)
+        << r.out.substr(0, 3000);
+    return r;
+  }
+
   TempDir dir_;
 };
 
@@ -105,37 +120,27 @@ TEST_F(GraphExport, DotDrawsWithoutWarning) {
 // The viewer page draws the export placed beside it and says so in its title. Opened from a file
 // as a user does, it cannot read the type dump by itself and asks for it.
 TEST_F(GraphExport, ViewerPageDrawsTheExport) {
-  const auto chromium = find_on_path("chromium");
-  if (!chromium) {
+  const auto r = sample_page(false);
+  if (!r) {
     GTEST_SKIP() << "no chromium";
   }
-  copy_page(dir_.path());
-  const auto r = open_page(*chromium, dir_.path(), "", false);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(kTitle + "drawn 6 nodes, 6 edges in "), std::string::npos)
-      << r.out.substr(0, 3000);
-  EXPECT_NE(r.out.find("pick the type dump to colour the nodes by type"), std::string::npos);
-  EXPECT_NE(r.out.find("<div id=\"legend\" hidden=\"\">"), std::string::npos);
+  EXPECT_NE(r->out.find("pick the type dump to colour the nodes by type"), std::string::npos);
+  EXPECT_NE(r->out.find("<div id=\"legend\" hidden=\"\">"), std::string::npos);
 }
 
 // With the type dump beside the export the nodes take the colours of the dot export, and the
 // legend names every kind with its count; the trailer has no type.
 TEST_F(GraphExport, ViewerPageColoursByTypeDump) {
-  const auto chromium = find_on_path("chromium");
-  if (!chromium) {
+  const auto r = sample_page(true);
+  if (!r) {
     GTEST_SKIP() << "no chromium";
   }
-  copy_page(dir_.path());
-  const auto r = open_page(*chromium, dir_.path(), "", true);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(kTitle + "drawn 6 nodes, 6 edges in "), std::string::npos)
-      << r.out.substr(0, 3000);
-  EXPECT_NE(r.out.find("types: graph.types"), std::string::npos);
+  EXPECT_NE(r->out.find("types: graph.types"), std::string::npos);
   for (const std::string& row :
        {legend_row("red", "page, pageroot", 2), legend_row("purple", "font_type1_standard", 1),
         legend_row("blue", "content_stream", 1), legend_row("olive", "catalog", 1),
         legend_row("rgb(255, 255, 255)", "no type", 1)}) {
-    EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out.substr(0, 6000);
+    EXPECT_NE(r->out.find(row), std::string::npos) << row << "\n" << r->out.substr(0, 6000);
   }
 }
 
