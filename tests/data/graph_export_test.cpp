@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/corpus.hpp"
@@ -14,14 +15,13 @@ namespace morvane {
 namespace {
 
 using testing::find_on_path;
-using testing::read_file;
 using testing::run_morvane;
 using testing::run_program;
 using testing::TempDir;
 
 const std::string kSample = std::string(MORVANE_FIXTURES) + "/sample.pdf";
 const std::string kShare = std::string(MORVANE_FIXTURES) + "/../../share";
-const std::string kTitle = "<title>morvane reference graph: ";
+constexpr std::string_view kTitle = "<title>morvane reference graph: ";
 
 // The viewer page and its library, copied into a directory that holds an export.
 void copy_page(const std::string& dir) {
@@ -60,7 +60,8 @@ testing::RunResult open_page(const std::string& chromium, const std::string& dir
     }
     args.push_back(std::string("--virtual-time-budget=") + budget);
     args.emplace_back("--dump-dom");
-    args.push_back("file://" + dir + "/morvane-graph.html" + query);
+    args.push_back("file://" + dir);
+    args.back() += "/morvane-graph.html" + query;
     r = run_program(chromium, args, "", 240);
     if (r.status == 0 && settled(r.out)) {
       break;
@@ -71,8 +72,10 @@ testing::RunResult open_page(const std::string& chromium, const std::string& dir
 
 // The legend row of a colour: its swatch, its kinds and their count.
 std::string legend_row(const std::string& color, const std::string& kinds, int count) {
-  return "<span class=\"swatch\" style=\"background: " + color + ";\"></span>" + kinds +
-         " <span class=\"count\">" + std::to_string(count) + "</span>";
+  std::string row = R"(<span class="swatch" style="background: )";
+  row += color + R"(;"></span>)" + kinds + R"( <span class="count">)";
+  row += std::to_string(count) + "</span>";
+  return row;
 }
 
 class GraphExport : public ::testing::Test {
@@ -96,7 +99,7 @@ class GraphExport : public ::testing::Test {
     copy_page(dir_.path());
     auto r = open_page(*chromium, dir_.path(), "", file_access);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(kTitle + "drawn 6 nodes, 6 edges in "), std::string::npos)
+    EXPECT_NE(r.out.find(std::string(kTitle) + "drawn 6 nodes, 6 edges in "), std::string::npos)
         << r.out.substr(0, 3000);
     return r;
   }
@@ -161,7 +164,7 @@ TEST_F(GraphExport, ViewerPageDrawsALargeExport) {
   copy_page(dir.path());
   const auto r = open_page(*chromium, dir.path(), "", true);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(kTitle + "drawn 1481 nodes, 4124 edges in "), std::string::npos)
+  EXPECT_NE(r.out.find(std::string(kTitle) + "drawn 1481 nodes, 4124 edges in "), std::string::npos)
       << r.out.substr(0, 3000);
   EXPECT_NE(r.out.find(legend_row("red", "page, pagenode, pageroot", 395)), std::string::npos);
   EXPECT_NE(r.out.find(legend_row("blue", "content_stream", 352)), std::string::npos);
@@ -215,8 +218,9 @@ TEST(GraphPage, DrawsTheNeighbourhoodOfAnObjectInATooBigGraph) {
   for (const Case& c : cases) {
     const auto r = open_page(*chromium, dir.path(), c.query, true);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(kTitle + c.title), std::string::npos) << c.query << "\n"
-                                                               << r.out.substr(0, 3000);
+    EXPECT_NE(r.out.find(std::string(kTitle) + c.title), std::string::npos)
+        << c.query << "\n"
+        << r.out.substr(0, 3000);
     EXPECT_NE(r.out.find("graph.types is not a type dump (extract --types)"), std::string::npos)
         << c.query;
     if (c.query == "?object=6001") {
