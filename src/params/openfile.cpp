@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "util/errors.hpp"
@@ -113,8 +115,34 @@ void InputFile::release(std::string_view part) const {
 
 namespace morvane::openfile {
 
+int open_output(const std::string& file_name) {
+  int fd = -1;
+  if (file_name == "/dev/stdout") {
+    fd = STDOUT_FILENO;
+  } else if (file_name == "/dev/stderr") {
+    fd = STDERR_FILENO;
+  } else {
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (file_name.starts_with(prefix)) {
+        const std::string_view digits = std::string_view(file_name).substr(prefix.size());
+        int n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) {
+          fd = n;
+        }
+      }
+    }
+  }
+  if (fd >= 0 && ::fcntl(fd, F_GETFD) != -1) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+  return ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
 void write_file(const std::string& file_name, std::string_view bytes) {
-  const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The file may be standard output: what was printed before comes first.
+  std::fflush(stdout);
+  const int fd = open_output(file_name);
   if (fd < 0) {
     fail(file_name, errno);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 #include "support/run.hpp"
 
 namespace morvane {
@@ -192,6 +193,24 @@ TEST(Commands, EveryListingOnRequest) {
     EXPECT_EQ(r.out, listing);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+  }
+}
+
+// A stream written to standard output follows the object's text, which is printed first.
+TEST(Commands, StreamToStandardOutputAfterTheObject) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const testing::TempDir dir;
+  const std::string f = dir.write("f.pdf", read_fixture("sample.pdf"));
+  const std::string content = "BT /F1 18 Tf 20 40 Td (Hello, morvane) Tj ET";
+  for (const char* option : {"--decoded-stream", "--raw-stream"}) {
+    SCOPED_TRACE(option);
+    const auto alone = run_morvane({"object", "--num", "4", option, "/dev/null", f});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const auto r = run_morvane({"object", "--num", "4", option, "/dev/stdout", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, alone.out + content);
   }
 }
 
