@@ -149,6 +149,14 @@ void cleanup(const std::string& in_name, const std::string& out_name) {
   Stats stats = stats::create();
   const InputFile input = openfile::in_bin(in_name);
   Document doc = parse_input(input, stats);
+  // Read without decryption (strict reading, ignore-crypt), its strings and streams are still
+  // encrypted: written without /Encrypt they would be garbage that no reader can decrypt.
+  for (const Dictionary& t : doc.trailers) {
+    if (doc.crypto == nullptr && !directobject::dict_find(t, "Encrypt").is<Null>()) {
+      throw PDFError("Encrypted document read without decryption cannot be rewritten",
+                     errors::make_ctxt_name(Key::trailer(), "Encrypt"));
+    }
+  }
   if (global.merge_content_streams) {
     errors::catch_(
         [] {

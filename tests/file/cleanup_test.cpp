@@ -16,6 +16,7 @@
 #include "params/params.hpp"
 #include "stats/stats.hpp"
 #include "support/corpus.hpp"
+#include "support/fixtures.hpp"
 #include "support/objects.hpp"
 #include "support/run.hpp"
 
@@ -221,6 +222,28 @@ TEST_F(CleanupProgram, UnwritableTarget) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
             "Invalid file name \"" + out + "\" : " + out + ": No such file or directory !\n");
+}
+
+// Read without decryption (strict reading, or ignore-crypt), an encrypted document still holds
+// encrypted strings and streams: its rewrite is refused rather than written as garbage.
+TEST_F(CleanupProgram, EncryptedInputReadWithoutDecryptionIsRefused) {
+  const std::string in = tmp_.write("in.pdf", read_fixture("crypto/r3-empty.pdf"));
+  const std::string out = tmp_.path() + "/out.pdf";
+  for (const char* key : {"ignore-crypt", "strict"}) {
+    SCOPED_TRACE(key);
+    const std::string options = tmp_.write("opts", std::string(key) + "\n");
+    const RunResult r = run_morvane({"cleanup", "--options", options, "--out", out, in});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "PDF error : Encrypted document read without decryption cannot be rewritten in "
+              "object trailer at entry /Encrypt !\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // Decrypted, the same file is rewritten in plain.
+  const RunResult r = run_morvane({"cleanup", "--out", out, in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out).find("/Encrypt"), std::string::npos);
 }
 
 // ---- Real files, judged by other tools ----
