@@ -56,7 +56,8 @@ object reachable from the trailer and checks it against the built\-in model of P
 the page tree, the outline tree and the destination name tree, and checks every content stream.
 Prints \(lqNo error detected !\(rq when the file passes; otherwise the first violation, with its
 byte offset, object and entry path, on standard error.
-The dump files named by options are written on the way; those written before a failure stay.)"},
+The dump files named by options are written on the way; those written before a failure stay.
+A dump never replaces the input file or a PDF file (see \fBEXIT STATUS\fR).)"},
     {"object", R"(Prints the object chosen with \fB\-\-num\fR and \fB\-\-gen\fR in text form,
 read at its recorded offset or from its object stream without reading the rest of the file.
 For a stream, \fB\-\-raw\-stream\fR and \fB\-\-decoded\-stream\fR write its bytes to files.)"},
@@ -129,7 +130,8 @@ space and comments.)"},
     {"--decoded-stream", "FILE", "none",
      R"(When the object is a stream, writes its decoded content to \fIFILE\fR; implies
 \fB\-\-decode\-streams\fR.)"},
-    {"--out", "FILE", "none", "The file to write, created or replaced."},
+    {"--out", "FILE", "none: required",
+     "The file to write, created or replaced; never the input file."},
     {"--simplify-info", "", "off",
      "Removes the non\\-standard entries of the document information dictionary."},
     {"--remove-ptex", "", "off",
