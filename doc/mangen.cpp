@@ -68,7 +68,12 @@ Takes no file.)"},
     {"cleanup", R"(Reads the document and writes a simplified copy to the file named with
 \fB\-\-out\fR: references to scalar objects inlined, unreachable objects dropped, objects
 renumbered from 1, one body and one cross\-reference section, header for PDF 1.7.
-The options\-file key \fBreencode\-streams\fR re\-encodes every stream.)"},
+The options\-file key \fBreencode\-streams\fR re\-encodes every stream.
+The copy appears only complete: it is written to a temporary file without a name (or, where
+the file system has none, one named \fIFILE\fR.tmp\fIPID\fR\-\fIN\fR, removed when the
+command is interrupted), flushed to disk, then put in place.
+An encrypted document read without decryption (\fBstrict\fR, \fBignore\-crypt\fR) is refused:
+its copy would hold unreadable strings and streams.)"},
     {"stats", R"(Runs the same analysis as \fBextract\fR and prints a report: version, updates,
 object streams, free objects, encryption and passwords, object counts, filters in use, whether
 the structure and content\-stream checks passed, and the document information strings.

@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "util/errors.hpp"
 
 namespace morvane::openfile {
 
-namespace {
-
-[[noreturn]] void fail(const std::string& file_name, int err) {
+void fail(const std::string& file_name, int err) {
   throw FileError(file_name, file_name + ": " + std::strerror(err));
 }
+
+namespace {
 
 class Fd {
  public:
@@ -35,6 +36,8 @@ class Fd {
   }
 
   int get() const { return fd_; }
+
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -115,6 +118,19 @@ void InputFile::release(std::string_view part) const {
 
 namespace morvane::openfile {
 
+void write_all(int fd, const std::string& file_name, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      fail(file_name, n < 0 ? errno : EIO);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 int open_output(const std::string& file_name) {
   int fd = -1;
   if (file_name == "/dev/stdout") {
@@ -142,24 +158,12 @@ int open_output(const std::string& file_name) {
 void write_file(const std::string& file_name, std::string_view bytes) {
   // The file may be standard output: what was printed before comes first.
   std::fflush(stdout);
-  const int fd = open_output(file_name);
-  if (fd < 0) {
+  Fd fd(open_output(file_name));
+  if (fd.get() < 0) {
     fail(file_name, errno);
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      fail(file_name, err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
+  write_all(fd.get(), file_name, bytes);
+  if (::close(fd.release()) != 0) {
     fail(file_name, errno);
   }
 }

@@ -55,6 +55,13 @@ void write_file(const std::string& file_name, std::string_view bytes);
 // errno set on failure.
 int open_output(const std::string& file_name);
 
+// Writes all the bytes to the open descriptor; a failure is a FileError naming the file.
+void write_all(int fd, const std::string& file_name, std::string_view bytes);
+
+// The FileError of a system call that failed on the file with error err:
+// "<file name>: <system error text>".
+[[noreturn]] void fail(const std::string& file_name, int err);
+
 }  // namespace openfile
 
 }  // namespace morvane
