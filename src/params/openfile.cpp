@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "params/signals.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::openfile {
@@ -90,6 +91,7 @@ InputFile in_bin(const std::string& file_name) {
   }
   std::shared_ptr<const void> owner(
       map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+  signals::watch_input(file_name);
   return InputFile(file_name, std::string_view(static_cast<const char*>(map), size),
                    std::move(owner), /*mapped=*/true);
 }

@@ -41,7 +41,8 @@ class InputFile {
 namespace openfile {
 
 // Opens the file in binary mode and measures it; any failure throws
-// FileError(file name, "<file name>: <system error text>").
+// FileError(file name, "<file name>: <system error text>"). A mapped file is watched
+// (signals::watch_input): losing bytes under the mapping ends the process with a message.
 InputFile in_bin(const std::string& file_name);
 
 // Creates or truncates the file (as open_output) and writes the bytes; a failure is a

@@ -1,5 +1,6 @@
-// The signals that would otherwise leave a file behind: a named temporary output must not
-// outlive an interrupted write (SIGINT, SIGTERM, SIGHUP).
+// The signals that would otherwise end the process without a word or leave a file behind: a
+// mapped input that shrinks while it is read (SIGBUS), and a named temporary output that must
+// not outlive an interrupted write (SIGINT, SIGTERM, SIGHUP).
 #pragma once
 
 #include <signal.h>
@@ -8,8 +9,17 @@
 
 namespace morvane::signals {
 
-// While a named temporary output exists, SIGINT, SIGTERM and SIGHUP (whose handlers are in
-// place only meanwhile, and not for a signal that was ignored) remove it; the process then
+// Installs the SIGBUS handler; called once at start-up. From then on a SIGBUS (a mapped input
+// that lost bytes under the process) removes the temporary held by `hold_temporary`, prints the
+// FileError message "the file changed while it was read" naming the input last watched, and
+// ends the process with status 2.
+void install();
+
+// The input whose mapping is being read, named in the SIGBUS message.
+void watch_input(const std::string& name);
+
+// While a named temporary output exists, SIGINT, SIGTERM, SIGHUP (whose handlers are in place
+// only meanwhile, and not for a signal that was ignored) and SIGBUS remove it; the process then
 // ends as the signal would have ended it. `release_temporary` ends the watch once the file is
 // renamed or removed. One temporary at a time.
 void hold_temporary(const std::string& path);

@@ -2,6 +2,7 @@
 // built in the test.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,6 +157,40 @@ TEST(ExtractRun, ControlBytesInNamesNeverReachTheTerminal) {
   EXPECT_EQ(r.out,
             "Found in object 1 at entry /Dests\\A#1B[2J\nFound 1 occurrence(s) in 1 object(s).\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// A file truncated while it is read (its bytes are mapped) ends the run with one message in the
+// file error form and status 2, not a bare SIGBUS.
+TEST(ExtractRun, InputTruncatedWhileReadEndsWithAMessage) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const TempDir dir;
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, kCatalog).obj(2, kPages).obj(3, kPage).stream(4, "", "0 0 m 10 10 l S");
+  for (int n = 5; n < 100000; ++n) {
+    b.obj(n, "<< /Type /Unused /Padding (" + std::string(40, 'p') + ") >>");
+  }
+  const std::string pdf = b.finish(b.xref(" /Root 1 0 R"));
+  bool caught = false;
+  // A try whose read ends before the truncation proves nothing.
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    const std::string in = dir.write("in.pdf", pdf);
+    testing::Started run(MORVANE_BIN, {"extract", in});
+    const bool stopped = testing::stop_when(run, [&in](pid_t pid) {
+      return read_file("/proc/" + std::to_string(pid) + "/maps").find(in) != std::string::npos;
+    });
+    std::filesystem::resize_file(in, 0);
+    ::kill(run.pid(), SIGCONT);
+    const testing::RunResult r = run.wait(120);
+    caught = stopped && r.status != 0;
+    if (caught) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Invalid file name \"" + in + "\" : the file changed while it was read !\n");
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+  EXPECT_TRUE(caught) << "the read was never caught under way";
 }
 
 // stats prints what it gathered before the failure, after the message, and exits with 2.
