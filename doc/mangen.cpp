@@ -312,6 +312,11 @@ std::string synopsis(const Tables& t) {
     out += ".SY \"morvane " + roff(c->name) + "\"\n";
     for (const OptionSpec& o : c->options) {
       const OptionDoc& d = option_doc(o.key);
+      if (o.required) {
+        // Not optional: without the brackets of .OP.
+        out += ".B " + roff(o.key) + (d.arg.empty() ? "" : "\n.I " + std::string(d.arg)) + "\n";
+        continue;
+      }
       out += ".OP " + roff(o.key) + (d.arg.empty() ? "" : " " + std::string(d.arg)) + "\n";
     }
     if (c->one_file) {
@@ -420,7 +425,7 @@ std::string completion(const Tables& t) {
   std::vector<std::string> names;
   std::string per_command;
   std::set<std::string> file_options;
-  std::set<std::string> value_options;
+  std::map<std::string, std::set<std::string>> value_options;  // placeholder -> options
   for (const auto& c : t.commands) {
     names.push_back(c->name);
     std::vector<std::string> keys;
@@ -430,7 +435,7 @@ std::string completion(const Tables& t) {
       if (is_file(d)) {
         file_options.insert(o.key);
       } else if (!d.arg.empty()) {
-        value_options.insert(o.key);
+        value_options[std::string(d.arg)].insert(o.key);
       }
     }
     keys.push_back("-help");
@@ -443,6 +448,16 @@ std::string completion(const Tables& t) {
     std::string out;
     for (const std::string& k : keys) {
       out += (out.empty() ? "" : "|") + k;
+    }
+    return out;
+  };
+  // An option whose value is no file: its placeholder is shown as a hint (a second, empty reply
+  // keeps bash from typing it in), and nothing is completed once a value is begun.
+  const auto hints = [&alternatives](const std::map<std::string, std::set<std::string>>& groups) {
+    std::string out;
+    for (const auto& [placeholder, keys] : groups) {
+      out += "    " + alternatives(keys) + ")\n      [[ -z $cur ]] && COMPREPLY=(" + placeholder +
+             " '')\n      return 0\n      ;;\n";
     }
     return out;
   };
@@ -477,9 +492,8 @@ _morvane() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return 0
       ;;
-    )" + alternatives(value_options) +
-         R"() return 0 ;;
-  esac
+)" + hints(value_options) +
+         R"(  esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   elif ((one_file)); then
