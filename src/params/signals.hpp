@@ -3,8 +3,7 @@
 // not outlive an interrupted write (SIGINT, SIGTERM, SIGHUP).
 #pragma once
 
-#include <signal.h>
-
+#include <csignal>
 #include <string>
 
 namespace morvane::signals {
