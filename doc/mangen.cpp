@@ -56,7 +56,8 @@ object reachable from the trailer and checks it against the built\-in model of P
 the page tree, the outline tree and the destination name tree, and checks every content stream.
 Prints \(lqNo error detected !\(rq when the file passes; otherwise the first violation, with its
 byte offset, object and entry path, on standard error.
-The dump files named by options are written on the way; those written before a failure stay.)"},
+The dump files named by options are written on the way; those written before a failure stay.
+A dump never replaces the input file or a PDF file (see \fBEXIT STATUS\fR).)"},
     {"object", R"(Prints the object chosen with \fB\-\-num\fR and \fB\-\-gen\fR in text form,
 read at its recorded offset or from its object stream without reading the rest of the file.
 For a stream, \fB\-\-raw\-stream\fR and \fB\-\-decoded\-stream\fR write its bytes to files.)"},
@@ -67,7 +68,12 @@ Takes no file.)"},
     {"cleanup", R"(Reads the document and writes a simplified copy to the file named with
 \fB\-\-out\fR: references to scalar objects inlined, unreachable objects dropped, objects
 renumbered from 1, one body and one cross\-reference section, header for PDF 1.7.
-The options\-file key \fBreencode\-streams\fR re\-encodes every stream.)"},
+The options\-file key \fBreencode\-streams\fR re\-encodes every stream.
+The copy appears only complete: it is written to a temporary file without a name (or, where
+the file system has none, one named \fIFILE\fR.tmp\fIPID\fR\-\fIN\fR, removed when the
+command is interrupted), flushed to disk, then put in place.
+An encrypted document read without decryption (\fBstrict\fR, \fBignore\-crypt\fR) is refused:
+its copy would hold unreadable strings and streams.)"},
     {"stats", R"(Runs the same analysis as \fBextract\fR and prints a report: version, updates,
 object streams, free objects, encryption and passwords, object counts, filters in use, whether
 the structure and content\-stream checks passed, and the document information strings.
@@ -129,7 +135,8 @@ space and comments.)"},
     {"--decoded-stream", "FILE", "none",
      R"(When the object is a stream, writes its decoded content to \fIFILE\fR; implies
 \fB\-\-decode\-streams\fR.)"},
-    {"--out", "FILE", "none", "The file to write, created or replaced."},
+    {"--out", "FILE", "none: required",
+     "The file to write, created or replaced; never the input file."},
     {"--simplify-info", "", "off",
      "Removes the non\\-standard entries of the document information dictionary."},
     {"--remove-ptex", "", "off",
@@ -305,6 +312,11 @@ std::string synopsis(const Tables& t) {
     out += ".SY \"morvane " + roff(c->name) + "\"\n";
     for (const OptionSpec& o : c->options) {
       const OptionDoc& d = option_doc(o.key);
+      if (o.required) {
+        // Not optional: without the brackets of .OP.
+        out += ".B " + roff(o.key) + (d.arg.empty() ? "" : "\n.I " + std::string(d.arg)) + "\n";
+        continue;
+      }
       out += ".OP " + roff(o.key) + (d.arg.empty() ? "" : " " + std::string(d.arg)) + "\n";
     }
     if (c->one_file) {
@@ -413,7 +425,7 @@ std::string completion(const Tables& t) {
   std::vector<std::string> names;
   std::string per_command;
   std::set<std::string> file_options;
-  std::set<std::string> value_options;
+  std::map<std::string, std::set<std::string>> value_options;  // placeholder -> options
   for (const auto& c : t.commands) {
     names.push_back(c->name);
     std::vector<std::string> keys;
@@ -423,7 +435,7 @@ std::string completion(const Tables& t) {
       if (is_file(d)) {
         file_options.insert(o.key);
       } else if (!d.arg.empty()) {
-        value_options.insert(o.key);
+        value_options[std::string(d.arg)].insert(o.key);
       }
     }
     keys.push_back("-help");
@@ -436,6 +448,16 @@ std::string completion(const Tables& t) {
     std::string out;
     for (const std::string& k : keys) {
       out += (out.empty() ? "" : "|") + k;
+    }
+    return out;
+  };
+  // An option whose value is no file: its placeholder is shown as a hint (a second, empty reply
+  // keeps bash from typing it in), and nothing is completed once a value is begun.
+  const auto hints = [&alternatives](const std::map<std::string, std::set<std::string>>& groups) {
+    std::string out;
+    for (const auto& [placeholder, keys] : groups) {
+      out += "    " + alternatives(keys) + ")\n      [[ -z $cur ]] && COMPREPLY=(" + placeholder +
+             " '')\n      return 0\n      ;;\n";
     }
     return out;
   };
@@ -470,9 +492,8 @@ _morvane() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return 0
       ;;
-    )" + alternatives(value_options) +
-         R"() return 0 ;;
-  esac
+)" + hints(value_options) +
+         R"(  esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   elif ((one_file)); then

@@ -4,6 +4,8 @@
 # when needed. New inputs go to build-fuzz/fuzz/corpus/TARGET; the seeds copied at configure time
 # are read from build-fuzz/fuzz/seeds/TARGET; crashes, hangs and out-of-memory inputs are written
 # to build-fuzz/fuzz/findings/TARGET. Runs at the lowest priority: the machine is shared.
+# Installs what the fuzz build needs when it is missing (scripts/install-deps.sh: clang-14 and its
+# libFuzzer, the libraries); uses ccache only when it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,10 +21,19 @@ build=${MORVANE_FUZZ_BUILD:-build-fuzz}
 # The modules the targets reach.
 modules="util/*;data/*;parser/*;stream/*;crypto/*;file/*;params/*;stats/*;type/*;graph/*"
 modules="$modules;contentstream/*;tools/*"
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes of clang 14.
+bash scripts/install-deps.sh cmake make pkg-config zlib1g-dev libncurses-dev libssl-dev clang-14 \
+  libclang-rt-14-dev
+launcher=
+if command -v ccache >/dev/null; then
+  launcher=ccache
+fi
+# Configured again when the cache names a launcher that is not (or no longer) there.
+if [ ! -f "$build/CMakeCache.txt" ] ||
+  ! grep -qx "CMAKE_CXX_COMPILER_LAUNCHER:STRING=$launcher" "$build/CMakeCache.txt"; then
   cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF \
-    -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DMORVANE_ONLY="$modules"
+    -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER:STRING="$launcher" -DMORVANE_ONLY="$modules"
 fi
 nice -n 19 cmake --build "$build" -j2 --target "fuzz_$target"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when they are there.
+# Given package names (scripts/install-deps.sh PACKAGE...), installs those instead, the same way.
 set -euo pipefail
 
 # dpkg-dev, file: cpack's Debian package (dpkg-shlibdeps); groff-base, man-db: checking the
@@ -8,6 +9,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
           libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
           man-db tmux graphviz chromium python3-distributed python3-dask python3-matplotlib)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

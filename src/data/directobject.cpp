@@ -6,6 +6,7 @@
 #include "params/console.hpp"
 #include "params/params.hpp"
 #include "parser/convert.hpp"
+#include "util/printable.hpp"
 
 namespace morvane {
 
@@ -553,7 +554,8 @@ void dict_add(bool allowed, Dictionary& d, std::string key, Directobject value) 
   // The message is built from a copy: the key itself moves into the dictionary.
   d.set_checked(key, std::move(value), [allowed, &key] {
     errors::warning_or_pdf_error(
-        allowed, "The same name appears several times in dictionary : /" + key, errors::ctxt_none);
+        allowed, "The same name appears several times in dictionary : /" + printable::name(key),
+        errors::ctxt_none);
   });
 }
 

@@ -10,9 +10,10 @@
 
 namespace morvane::file {
 
-// Writes the cleaned copy of in_name to out_name. A regular (or new) output file is written
-// under a temporary name beside it and renamed once complete, so a failure leaves no partial
-// file; any other target (a terminal, a pipe, a name under /dev or /proc) is written directly.
+// Writes the cleaned copy of in_name to out_name (as outfile::replace does: a regular or new
+// file appears only complete, a failure leaves no partial file; a terminal, a pipe or a name
+// under /dev or /proc is written directly). An encrypted document read without decryption
+// (strict reading, ignore-crypt) is refused with a PDFError: its rewrite would lose the content.
 void cleanup(const std::string& in_name, const std::string& out_name);
 
 // The writing step alone: the document's PDF form into out_name, as above. Bytes written from

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "params/outfile.hpp"
+
 namespace morvane {
 
 OptionSpec OptionSpec::flag(std::string key, std::function<void()> f, std::string help) {
@@ -166,6 +168,35 @@ ScanResult scan(const std::string& command, const std::vector<OptionSpec>& optio
     }
   }
   return {};
+}
+
+std::optional<std::string> check_outputs(const std::string& command,
+                                         const std::vector<OptionSpec>& options,
+                                         const std::vector<std::string>& inputs) {
+  for (const OptionSpec& o : options) {
+    if (o.output == OptionSpec::Output::None) {
+      continue;
+    }
+    const std::string target = o.target();
+    if (target.empty()) {
+      if (o.required) {
+        return command + ": option '" + o.key + "' is required.\n";
+      }
+      continue;
+    }
+    const auto overwrites = [&](const char* what, const std::string& file) {
+      return command + ": option '" + o.key + "' would overwrite " + what + " '" + file + "'.\n";
+    };
+    for (const std::string& input : inputs) {
+      if (outfile::same_file(target, input)) {
+        return overwrites("the input file", input);
+      }
+    }
+    if (o.output == OptionSpec::Output::Dump && outfile::is_pdf(target)) {
+      return overwrites("the PDF file", target);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string listing(const std::string& usage, const std::vector<OptionSpec>& options) {

@@ -12,6 +12,9 @@ namespace morvane {
 
 struct OptionSpec {
   enum class Kind { Flag, Text, Int };
+  // What an option that names a file writes there: nothing (not an output), a dump (text that
+  // is never a PDF), bytes of any kind, or a PDF.
+  enum class Output { None, Dump, Bytes, Pdf };
 
   std::string key;
   Kind kind = Kind::Flag;
@@ -19,6 +22,11 @@ struct OptionSpec {
   std::function<void(const std::string&)> on_text;
   std::function<void(int64_t)> on_int;
   std::string help;
+  // For an output: the file name it was given once scanned (empty when none), checked by
+  // args::check_outputs before the action runs; `required` when the command needs it.
+  Output output = Output::None;
+  std::function<std::string()> target;
+  bool required = false;
 
   static OptionSpec flag(std::string key, std::function<void()> f, std::string help);
   static OptionSpec text(std::string key, std::function<void(const std::string&)> f,
@@ -44,6 +52,13 @@ std::optional<int64_t> parse_int(const std::string& text);
 
 ScanResult scan(const std::string& command, const std::vector<OptionSpec>& options,
                 const std::vector<std::string>& arguments, const PositionalHandler& positional);
+
+// The error line for the first output option whose file name is missing though required, leads
+// to one of the inputs (same device and inode), or, for a dump, leads to a PDF file; nothing
+// when every output can be written. Runs before the action, so nothing is truncated.
+std::optional<std::string> check_outputs(const std::string& command,
+                                         const std::vector<OptionSpec>& options,
+                                         const std::vector<std::string>& inputs);
 
 // The usage text, then a line per documented option and the two built-in help lines.
 std::string listing(const std::string& usage, const std::vector<OptionSpec>& options);

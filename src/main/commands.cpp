@@ -27,9 +27,25 @@ OptionSpec opt_flag(const char* key, bool Params::*field, const char* help) {
       key, [field] { global.*field = true; }, help);
 }
 
+// The option, marked as naming a file of that kind which the command writes; `target` answers
+// the name given (empty when none), checked before the action runs.
+OptionSpec writes(OptionSpec o, OptionSpec::Output kind, std::function<std::string()> target) {
+  o.output = kind;
+  o.target = std::move(target);
+  return o;
+}
+
+// The output, which the command cannot run without.
+OptionSpec required(OptionSpec o) {
+  o.required = true;
+  return o;
+}
+
+// A dump file whose name goes to a field of `global`.
 OptionSpec opt_file(const char* key, std::optional<std::string> Params::*field, const char* help) {
-  return OptionSpec::text(
-      key, [field](const std::string& v) { global.*field = v; }, help);
+  return writes(OptionSpec::text(
+                    key, [field](const std::string& v) { global.*field = v; }, help),
+                OptionSpec::Output::Dump, [field] { return (global.*field).value_or(""); });
 }
 
 OptionSpec opt_verbose() {
@@ -136,16 +152,18 @@ std::vector<std::unique_ptr<Command>> make_commands() {
         opt_num(s),
         opt_gen(s),
         opt_sort("sort dictionaries by key"),
-        OptionSpec::text(
-            "--raw-stream", [&s](const std::string& v) { s.raw_stream = v; },
-            "file to dump the raw stream of this object"),
-        OptionSpec::text(
-            "--decoded-stream",
-            [&s](const std::string& v) {
-              s.decoded_stream = v;
-              global.decode_streams = true;
-            },
-            "file to dump the decoded stream of this object"),
+        writes(OptionSpec::text(
+                   "--raw-stream", [&s](const std::string& v) { s.raw_stream = v; },
+                   "file to dump the raw stream of this object"),
+               OptionSpec::Output::Bytes, [&s] { return s.raw_stream; }),
+        writes(OptionSpec::text(
+                   "--decoded-stream",
+                   [&s](const std::string& v) {
+                     s.decoded_stream = v;
+                     global.decode_streams = true;
+                   },
+                   "file to dump the decoded stream of this object"),
+               OptionSpec::Output::Bytes, [&s] { return s.decoded_stream; }),
         opt_verbose(),
         opt_debug(),
     };
@@ -166,8 +184,9 @@ std::vector<std::unique_ptr<Command>> make_commands() {
     CommandSettings& s = cleanup.settings;
     cleanup.options = {
         opt_options(s),
-        OptionSpec::text(
-            "--out", [&s](const std::string& v) { s.out = v; }, "output filename"),
+        required(writes(OptionSpec::text(
+                            "--out", [&s](const std::string& v) { s.out = v; }, "output filename"),
+                        OptionSpec::Output::Pdf, [&s] { return s.out; })),
         opt_flag("--decode-streams", &Params::decode_streams, "decode content of all streams"),
         opt_flag("--relax-streams", &Params::relax_streams,
                  "relax unsupported filters (warning instead of fatal error)"),
@@ -304,6 +323,16 @@ int run(int argc, char** argv) {
   if (command->one_file && !file_name) {
     errors::write_stderr(listing);
     return 1;
+  }
+  if (command->one_file) {
+    std::vector<std::string> inputs = {*file_name};
+    if (!command->settings.options.empty()) {
+      inputs.push_back(command->settings.options);
+    }
+    if (const auto line = args::check_outputs(name, command->options, inputs)) {
+      errors::write_stderr(*line + listing);
+      return 1;
+    }
   }
   const int status = handle_errors(command->action, file_name.value_or(""));
   std::fflush(stdout);

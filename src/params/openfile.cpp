@@ -6,18 +6,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "params/signals.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::openfile {
 
-namespace {
-
-[[noreturn]] void fail(const std::string& file_name, int err) {
+void fail(const std::string& file_name, int err) {
   throw FileError(file_name, file_name + ": " + std::strerror(err));
 }
+
+namespace {
 
 class Fd {
  public:
@@ -33,6 +37,8 @@ class Fd {
   }
 
   int get() const { return fd_; }
+
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -85,6 +91,7 @@ InputFile in_bin(const std::string& file_name) {
   }
   std::shared_ptr<const void> owner(
       map, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+  signals::watch_input(file_name);
   return InputFile(file_name, std::string_view(static_cast<const char*>(map), size),
                    std::move(owner), /*mapped=*/true);
 }
@@ -113,25 +120,52 @@ void InputFile::release(std::string_view part) const {
 
 namespace morvane::openfile {
 
-void write_file(const std::string& file_name, std::string_view bytes) {
-  const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    fail(file_name, errno);
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+void write_all(int fd, const std::string& file_name, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      fail(file_name, err);
+    if (n <= 0) {
+      fail(file_name, n < 0 ? errno : EIO);
     }
-    done += static_cast<size_t>(n);
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  if (::close(fd) != 0) {
+}
+
+int open_output(const std::string& file_name) {
+  int fd = -1;
+  if (file_name == "/dev/stdout") {
+    fd = STDOUT_FILENO;
+  } else if (file_name == "/dev/stderr") {
+    fd = STDERR_FILENO;
+  } else {
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (file_name.starts_with(prefix)) {
+        const std::string_view digits = std::string_view(file_name).substr(prefix.size());
+        int n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) {
+          fd = n;
+        }
+      }
+    }
+  }
+  if (fd >= 0 && ::fcntl(fd, F_GETFD) != -1) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+  return ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+void write_file(const std::string& file_name, std::string_view bytes) {
+  // The file may be standard output: what was printed before comes first.
+  std::fflush(stdout);
+  Fd fd(open_output(file_name));
+  if (fd.get() < 0) {
+    fail(file_name, errno);
+  }
+  write_all(fd.get(), file_name, bytes);
+  if (::close(fd.release()) != 0) {
     fail(file_name, errno);
   }
 }

@@ -41,12 +41,27 @@ class InputFile {
 namespace openfile {
 
 // Opens the file in binary mode and measures it; any failure throws
-// FileError(file name, "<file name>: <system error text>").
+// FileError(file name, "<file name>: <system error text>"). A mapped file is watched
+// (signals::watch_input): losing bytes under the mapping ends the process with a message.
 InputFile in_bin(const std::string& file_name);
 
-// Creates or truncates the file (mode 0666 before the umask) and writes the bytes; a failure
-// is a FileError.
+// Creates or truncates the file (as open_output) and writes the bytes; a failure is a
+// FileError. Standard output is flushed first, since the file may be standard output.
 void write_file(const std::string& file_name, std::string_view bytes);
+
+// Opens a file for writing, created or truncated (mode 0666 before the umask). A name that
+// stands for an open descriptor of this process (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N) gives a copy of that descriptor instead: the output goes on where that
+// stream stands, rather than truncating what the process already wrote to it. Answers -1 with
+// errno set on failure.
+int open_output(const std::string& file_name);
+
+// Writes all the bytes to the open descriptor; a failure is a FileError naming the file.
+void write_all(int fd, const std::string& file_name, std::string_view bytes);
+
+// The FileError of a system call that failed on the file with error err:
+// "<file name>: <system error text>".
+[[noreturn]] void fail(const std::string& file_name, int err);
 
 }  // namespace openfile
 

@@ -11,6 +11,7 @@
 #include "stream/predictor.hpp"
 #include "stream/runlength.hpp"
 #include "stream/zlib.hpp"
+#include "util/printable.hpp"
 
 namespace morvane {
 
@@ -245,7 +246,7 @@ std::string decode_one(std::string_view in, const Ctxt& stream_ctxt, const Ctxt&
   if (is_not_implemented(filter)) {
     throw PDFError("Not implemented decoding of stream filter : " + filter, filter_ctxt);
   }
-  throw PDFError("Invalid stream filter : " + filter, filter_ctxt);
+  throw PDFError("Invalid stream filter : " + printable::name(filter), filter_ctxt);
 }
 
 // How much one more filter output may hold: the limit of one stream, and what the budget leaves

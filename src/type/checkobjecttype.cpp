@@ -11,6 +11,7 @@
 #include "util/algo.hpp"
 #include "util/intervals.hpp"
 #include "util/overloaded.hpp"
+#include "util/printable.hpp"
 
 namespace morvane::checkobjecttype {
 
@@ -592,13 +593,13 @@ Found Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
 Found Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
   if (const auto* e = k.get<kinds::NameExact>()) {
     if (s != e->name) {
-      fail("Name value /" + s + " is not the expected one (/" + e->name + ")");
+      fail("Name value /" + printable::name(s) + " is not the expected one (/" + e->name + ")");
     }
   } else if (const auto* in = k.get<kinds::NameIn>()) {
     if (!std::binary_search(in->names.begin(), in->names.end(), s)) {
       std::vector<std::string> names = in->names;
       std::sort(names.begin(), names.end());
-      fail("Name value /" + s + " is not among the expected ones (" +
+      fail("Name value /" + printable::name(s) + " is not among the expected ones (" +
            algo::join_string([](const std::string& n) { return "/" + n; }, ", ", names) + ")");
     }
   }
@@ -739,7 +740,7 @@ void Checker::check_class(const Dictionary& d, const std::string& name) {
   for (std::string_view key : remaining) {
     errors::warning_or_type_error(
         !strict, global.verbose,
-        "Unexpected entry /" + std::string(key) + " in instance of class " + name, c_);
+        "Unexpected entry /" + printable::name(key) + " in instance of class " + name, c_);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "util/printable.hpp"
+
 namespace morvane::entry {
 
 namespace {
@@ -65,9 +67,12 @@ std::string elem_to_string(const EntryStep& step) {
     return "[" + std::to_string(i->index) + "]";
   }
   if (const auto* n = std::get_if<NameStep>(&step)) {
-    return "/" + n->name;
+    return "/" + printable::name(n->name);
   }
-  return "\\" + std::get<NameKeyStep>(step).name;
+  if (const auto* k = std::get_if<NameKeyStep>(&step)) {
+    return "\\" + printable::name(k->name);
+  }
+  return {};
 }
 
 std::string to_string(const Entry& path) {

@@ -79,6 +79,8 @@ std::vector<std::string> synopsis_options(const std::string& command) {
       break;
     } else if (inside && line.starts_with(".OP ")) {
       keys.push_back(plain(line.substr(4, line.find(' ', 4) - 4)));
+    } else if (inside && line.starts_with(".B \\-")) {
+      keys.push_back(plain(line.substr(3)));  // a required option, without brackets
     }
   }
   return keys;
@@ -157,6 +159,20 @@ TEST(ManPage, DescribesEveryCommandAndOptionTheProgramHas) {
   }
 }
 
+// An option that takes a file name shows it in the synopsis, so that nobody takes it for a flag;
+// the output that cleanup cannot do without is shown without brackets.
+TEST(ManPage, SynopsisShowsArgumentPlaceholders) {
+  const std::string& text = page();
+  for (const char* key : {"options", "xref", "dump", "dot", "visjs", "loc", "holes", "types",
+                          "raw\\-stream", "decoded\\-stream"}) {
+    EXPECT_NE(text.find(".OP \\-\\-" + std::string(key) + " FILE\n"), std::string::npos) << key;
+  }
+  EXPECT_NE(text.find(".OP \\-\\-num N\n"), std::string::npos);
+  EXPECT_NE(text.find(".OP \\-\\-name NAME\n"), std::string::npos);
+  EXPECT_NE(text.find(".SY \"morvane cleanup\"\n.OP \\-\\-options FILE\n.B \\-\\-out\n.I FILE\n"),
+            std::string::npos);
+}
+
 // What man-db's own check and groff's strictest warnings say of the page: nothing.
 TEST(ManPage, RendersWithoutWarnings) {
   const auto groff = testing::find_on_path("groff");
@@ -230,8 +246,10 @@ TEST(Completion, FollowsTheCommandTables) {
       {"file of an option", {"morvane", "extract", "--dot", ""}, files},
       {"file after =", {"morvane", "cleanup", "--out", "=", "a"}, {"a.pdf"}},
       {"file right after =", {"morvane", "cleanup", "--out", "="}, files},
-      {"integer", {"morvane", "object", "--num", ""}, {}},
-      {"text", {"morvane", "findname", "--name", ""}, {}},
+      {"integer", {"morvane", "object", "--num", ""}, {"N"}},
+      {"integer begun", {"morvane", "object", "--num", "1"}, {}},
+      {"integer after =", {"morvane", "extract", "--stream-limit", "="}, {"N"}},
+      {"text", {"morvane", "findname", "--name", ""}, {"NAME"}},
       {"file name", {"morvane", "xref", ""}, files},
       {"file name after an option's value", {"morvane", "object", "--num", "3", "b"}, {"b.txt"}},
       {"no file for types", {"morvane", "types", ""}, {}},

@@ -2,6 +2,7 @@
 // built in the test.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +107,90 @@ TEST(ExtractRun, DumpsBeforeAndAfterInference) {
   EXPECT_NE(plain.find("->"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("color="), std::string::npos) << plain;
   EXPECT_FALSE(std::filesystem::exists(types));
+}
+
+// Names with control bytes (here ESC [ 2 J, which clears a terminal, and an OSC title sequence)
+// reach messages, warnings and entry paths escaped as #xx, never raw.
+TEST(ExtractRun, ControlBytesInNamesNeverReachTheTerminal) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const TempDir dir;
+  int files = 0;
+  const auto file = [&](const std::string& catalog, const std::string& content_entries = "") {
+    PdfBuilder b("%PDF-1.4\n");
+    b.obj(1, catalog).obj(2, kPages).obj(3, kPage).stream(4, content_entries, "0 0 m 10 10 l S");
+    return dir.write(std::to_string(++files) + ".pdf", b.finish(b.xref(" /Root 1 0 R")));
+  };
+  const Case cases[] = {
+      {"a name value", file("<< /Type /Catalog /Pages 2 0 R /PageMode /Use#1B#5D0;x#07None >>"), "",
+       "Type error : Name value /Use#1B]0;x#07None is not among the expected ones (/FullScreen, "
+       "/UseAttachments, /UseNone, /UseOC, /UseOutlines, /UseThumbs) in object 1 at entry "
+       "/PageMode !\n",
+       2},
+      {"an unexpected entry", file("<< /Type /Catalog /Pages 2 0 R /A#1B#5B2J 1 >>"),
+       "No error detected !\n",
+       "Warning : Unexpected entry /A#1B[2J in instance of class catalog in object 1\n", 0},
+      {"a filter", file(kCatalog, " /Filter /Fl#1B#5B2Jate"), "",
+       "PDF error : Invalid stream filter : Fl#1B[2Jate in object 4 at entry /Filter !\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_morvane({"extract", "--verbose", "--decode-streams", c.pdf});
+    EXPECT_EQ(r.out, c.out);
+    std::string err;  // the messages, without the progress lines of --verbose
+    for (size_t at = 0; at < r.err.size();) {
+      const size_t end = r.err.find('\n', at) + 1;
+      const std::string line = r.err.substr(at, end - at);
+      if (line.starts_with("Warning : ") || line.find(" error : ") != std::string::npos) {
+        err += line;
+      }
+      at = end;
+    }
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.status, c.status);
+  }
+  // An entry path in the finder's report.
+  const auto r = run_morvane({"findname", "--name", "A\x1b[2J",
+                              file("<< /Type /Catalog /Pages 2 0 R /Dests << /A#1B#5B2J 5 >> >>")});
+  EXPECT_EQ(r.out,
+            "Found in object 1 at entry /Dests\\A#1B[2J\nFound 1 occurrence(s) in 1 object(s).\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A file truncated while it is read (its bytes are mapped) ends the run with one message in the
+// file error form and status 2, not a bare SIGBUS.
+TEST(ExtractRun, InputTruncatedWhileReadEndsWithAMessage) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const TempDir dir;
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, kCatalog).obj(2, kPages).obj(3, kPage).stream(4, "", "0 0 m 10 10 l S");
+  for (int n = 5; n < 100000; ++n) {
+    b.obj(n, "<< /Type /Unused /Padding (" + std::string(40, 'p') + ") >>");
+  }
+  const std::string pdf = b.finish(b.xref(" /Root 1 0 R"));
+  bool caught = false;
+  // A try whose read ends before the truncation proves nothing.
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    const std::string in = dir.write("in.pdf", pdf);
+    testing::Started run(MORVANE_BIN, {"extract", in});
+    const bool stopped = testing::stop_when(run, [&in](pid_t pid) {
+      return read_file("/proc/" + std::to_string(pid) + "/maps").find(in) != std::string::npos;
+    });
+    std::filesystem::resize_file(in, 0);
+    ::kill(run.pid(), SIGCONT);
+    const testing::RunResult r = run.wait(120);
+    caught = stopped && r.status != 0;
+    if (caught) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "Invalid file name \"" + in + "\" : the file changed while it was read !\n");
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+  EXPECT_TRUE(caught) << "the read was never caught under way";
 }
 
 // stats prints what it gathered before the failure, after the message, and exits with 2.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "params/params.hpp"
 #include "stats/stats.hpp"
 #include "support/corpus.hpp"
+#include "support/fixtures.hpp"
 #include "support/objects.hpp"
 #include "support/run.hpp"
 
@@ -223,6 +226,68 @@ TEST_F(CleanupProgram, UnwritableTarget) {
             "Invalid file name \"" + out + "\" : " + out + ": No such file or directory !\n");
 }
 
+// Read without decryption (strict reading, or ignore-crypt), an encrypted document still holds
+// encrypted strings and streams: its rewrite is refused rather than written as garbage.
+TEST_F(CleanupProgram, EncryptedInputReadWithoutDecryptionIsRefused) {
+  const std::string in = tmp_.write("in.pdf", read_fixture("crypto/r3-empty.pdf"));
+  const std::string out = tmp_.path() + "/out.pdf";
+  for (const char* key : {"ignore-crypt", "strict"}) {
+    SCOPED_TRACE(key);
+    const std::string options = tmp_.write("opts", std::string(key) + "\n");
+    const RunResult r = run_morvane({"cleanup", "--options", options, "--out", out, in});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "PDF error : Encrypted document read without decryption cannot be rewritten in "
+              "object trailer at entry /Encrypt !\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // Decrypted, the same file is rewritten in plain.
+  const RunResult r = run_morvane({"cleanup", "--out", out, in});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out).find("/Encrypt"), std::string::npos);
+}
+
+// SIGTERM, SIGINT, SIGHUP or SIGKILL while a large output is being written leaves no file at
+// all: neither the output nor a temporary beside it.
+TEST_F(CleanupProgram, InterruptedWriteLeavesNothing) {
+  Document doc;
+  doc.trailers.push_back(dict({{"Root", ref(1)}}));
+  put(doc, 1, dict_object({{"Type", name("Catalog")}, {"Big", ref(2)}}));
+  put_stream(doc, 2, std::string(size_t{64} << 20, 'x'));
+  const std::string in = write_doc("in.pdf", doc);
+  const std::string out_dir = tmp_.path() + "/out";
+  std::filesystem::create_directory(out_dir);
+  const std::string out = out_dir + "/out.pdf";
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    bool caught = false;
+    // The write is caught under way in one of a few tries (a try whose write ends before the
+    // stop proves nothing, and its output is removed).
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      Started run(MORVANE_BIN, {"cleanup", "--out", out, in});
+      const bool stopped = stop_when(run, [&out_dir](pid_t pid) {
+        for (const std::string& f : open_files(pid)) {
+          if (f.starts_with(out_dir)) {
+            return true;
+          }
+        }
+        return false;
+      });
+      caught = stopped && !std::filesystem::exists(out);
+      ::kill(run.pid(), sig);
+      ::kill(run.pid(), SIGCONT);
+      const RunResult r = run.wait(kTimeout);
+      if (caught) {
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(out_dir));
+      }
+      std::filesystem::remove(out);
+    }
+    EXPECT_TRUE(caught) << "the write was never caught under way";
+  }
+}
+
 // ---- Real files, judged by other tools ----
 
 // What qpdf --check finds in a file, each finding without file name, offsets and numbers (which
@@ -299,8 +364,7 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
       // damaged there is copied as it is).
       const std::set<std::string> found = qpdf_findings(out, "");
       if (!found.empty()) {
-        const std::set<std::string> before =
-            qpdf_findings(f.full(), f.password.value_or(""));
+        const std::set<std::string> before = qpdf_findings(f.full(), f.password.value_or(""));
         for (const std::string& finding : found) {
           EXPECT_TRUE(before.contains(finding))
               << f.path << (merge ? " merged" : "") << ": " << finding;

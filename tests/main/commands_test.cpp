@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "params/params.hpp"
+#include "support/fixtures.hpp"
 #include "support/run.hpp"
 
 namespace morvane {
@@ -192,6 +194,124 @@ TEST(Commands, EveryListingOnRequest) {
     EXPECT_EQ(r.out, listing);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+  }
+}
+
+// Every option that writes a file refuses, before anything is read or written, a target that is
+// the input itself however it is spelled, and a dump refuses to replace a PDF file: status 1,
+// the error line naming the option, then the listing, and every file left as it was.
+TEST(Commands, OutputsNeverReplaceTheirInputOrAPdf) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const testing::TempDir dir;
+  const std::string pdf = read_fixture("sample.pdf");
+  namespace fs = std::filesystem;
+  dir.write("f.pdf", pdf);
+  dir.write("other.pdf", pdf);
+  dir.write("opts", "allow-overlaps\n");
+  fs::create_hard_link(dir.path() + "/f.pdf", dir.path() + "/hard.pdf");
+  fs::create_symlink("f.pdf", dir.path() + "/sym.pdf");
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+  };
+
+  std::vector<Refusal> refusals;
+  for (const char* option :
+       {"--xref", "--dump", "--types", "--dot", "--visjs", "--loc", "--holes"}) {
+    const std::string o = option;
+    refusals.push_back({{"extract", o, "f.pdf", "f.pdf"},
+                        "extract: option '" + o + "' would overwrite the input file 'f.pdf'.\n"});
+    // Someone who took the option for a flag: the next name is another PDF.
+    refusals.push_back({{"extract", o, "other.pdf", "f.pdf"},
+                        "extract: option '" + o + "' would overwrite the PDF file 'other.pdf'.\n"});
+  }
+  const std::vector<Refusal> spellings = {
+      {{"extract", "--loc", "./f.pdf", "f.pdf"},
+       "extract: option '--loc' would overwrite the input file 'f.pdf'.\n"},
+      {{"extract", "--xref=" + dir.path() + "/f.pdf", "f.pdf"},
+       "extract: option '--xref' would overwrite the input file 'f.pdf'.\n"},
+      {{"extract", "f.pdf", "--dump", "hard.pdf"},
+       "extract: option '--dump' would overwrite the input file 'f.pdf'.\n"},
+      {{"extract", "--types", "f.pdf", "sym.pdf"},
+       "extract: option '--types' would overwrite the input file 'sym.pdf'.\n"},
+      {{"extract", "--options", "opts", "--dot", "opts", "f.pdf"},
+       "extract: option '--dot' would overwrite the input file 'opts'.\n"},
+      {{"object", "--num", "4", "--raw-stream", "hard.pdf", "f.pdf"},
+       "object: option '--raw-stream' would overwrite the input file 'f.pdf'.\n"},
+      {{"object", "--num", "4", "--decoded-stream", "f.pdf", "sym.pdf"},
+       "object: option '--decoded-stream' would overwrite the input file 'sym.pdf'.\n"},
+      {{"cleanup", "--out", "f.pdf", "f.pdf"},
+       "cleanup: option '--out' would overwrite the input file 'f.pdf'.\n"},
+      {{"cleanup", "--out", "sym.pdf", "hard.pdf"},
+       "cleanup: option '--out' would overwrite the input file 'hard.pdf'.\n"},
+      {{"cleanup", "f.pdf"}, "cleanup: option '--out' is required.\n"},
+      {{"cleanup", "--out=", "f.pdf"}, "cleanup: option '--out' is required.\n"},
+  };
+  refusals.insert(refusals.end(), spellings.begin(), spellings.end());
+  for (const Refusal& c : refusals) {
+    std::string trace;
+    for (const std::string& a : c.args) {
+      trace += a + " ";
+    }
+    SCOPED_TRACE(trace);
+    const auto r = run_morvane(c.args, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.line + run_morvane({c.args[0], "--help"}).out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(testing::read_file(dir.path() + "/f.pdf"), pdf);
+    EXPECT_EQ(testing::read_file(dir.path() + "/other.pdf"), pdf);
+    EXPECT_EQ(testing::read_file(dir.path() + "/opts"), "allow-overlaps\n");
+  }
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 5U);  // f.pdf, other.pdf, opts, hard.pdf, sym.pdf: nothing was written
+
+  // Standard output appending to the input is the input too.
+  const std::string script =
+      std::string("\"") + MORVANE_BIN + "\" object --num 4 --raw-stream /dev/stdout f.pdf >> f.pdf";
+  const auto appended = testing::run_program("/bin/sh", {"-c", script}, dir.path());
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_TRUE(appended.err.starts_with(
+      "object: option '--raw-stream' would overwrite the input file 'f.pdf'.\n"))
+      << appended.err;
+  EXPECT_EQ(testing::read_file(dir.path() + "/f.pdf"), pdf);
+
+  // Other targets are written: a new name, a file that is no PDF, and stream bytes over a PDF
+  // (a stream may hold one).
+  dir.write("notes.txt", "not a PDF");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"extract", "--xref", "new.txt", "--dot", "notes.txt", "f.pdf"},
+        std::vector<std::string>{"object", "--num", "4", "--raw-stream", "other.pdf", "f.pdf"}}) {
+    const auto r = run_morvane(args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(testing::read_file(dir.path() + "/new.txt"),
+            run_morvane({"xref", dir.path() + "/f.pdf"}).out);
+  EXPECT_TRUE(testing::read_file(dir.path() + "/notes.txt").starts_with("digraph"));
+  EXPECT_EQ(testing::read_file(dir.path() + "/other.pdf"),
+            "BT /F1 18 Tf 20 40 Td (Hello, morvane) Tj ET");
+}
+
+// A stream written to standard output follows the object's text, which is printed first.
+TEST(Commands, StreamToStandardOutputAfterTheObject) {
+  if (!testing::program_built()) {
+    GTEST_SKIP() << "no program in this build";
+  }
+  const testing::TempDir dir;
+  const std::string f = dir.write("f.pdf", read_fixture("sample.pdf"));
+  const std::string content = "BT /F1 18 Tf 20 40 Td (Hello, morvane) Tj ET";
+  for (const char* option : {"--decoded-stream", "--raw-stream"}) {
+    SCOPED_TRACE(option);
+    const auto alone = run_morvane({"object", "--num", "4", option, "/dev/null", f});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const auto r = run_morvane({"object", "--num", "4", option, "/dev/stdout", f});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, alone.out + content);
   }
 }
 

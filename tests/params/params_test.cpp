@@ -53,7 +53,8 @@ TEST(OptionsFile, LinesThroughTheCommandLine) {
     SCOPED_TRACE(c.what);
     const TempDir dir;
     const std::string opts = dir.write("opts", c.content);
-    const auto r = run_morvane({"cleanup", "--options", opts, "f.pdf"});
+    const auto r =
+        run_morvane({"cleanup", "--options", opts, "--out", dir.path() + "/out.pdf", "f.pdf"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
@@ -66,7 +67,8 @@ TEST(OptionsFile, MissingFileIsAFileError) {
   }
   const TempDir dir;
   const std::string missing = dir.path() + "/none";
-  const auto r = run_morvane({"cleanup", "f.pdf", "--options", missing});
+  const auto r =
+      run_morvane({"cleanup", "f.pdf", "--options", missing, "--out", dir.path() + "/out.pdf"});
   EXPECT_EQ(r.err, "Invalid file name \"" + missing + "\" : " + missing +
                        ": No such file or directory !\n");
   EXPECT_EQ(r.status, 2);

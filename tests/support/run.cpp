@@ -66,11 +66,10 @@ std::optional<std::string> find_on_path(const std::string& name) {
   return std::nullopt;
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& cwd, int timeout_seconds) {
-  const TempDir tmp;
-  const std::string out_path = tmp.path() + "/out";
-  const std::string err_path = tmp.path() + "/err";
+Started::Started(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cwd) {
+  const std::string out_path = tmp_.path() + "/out";
+  const std::string err_path = tmp_.path() + "/err";
   std::vector<std::string> argv_s = {program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -87,38 +86,92 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (!cwd.empty()) {
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   }
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  RunResult r;
   if (rc != 0) {
-    r.err = "cannot start " + program;
+    pid_ = -1;
+    start_error_ = "cannot start " + program;
+  }
+}
+
+Started::~Started() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+RunResult Started::wait(int timeout_seconds) {
+  RunResult r;
+  if (pid_ <= 0) {
+    r.err = start_error_;
     return r;
   }
   int wstatus = 0;
   bool timed_out = false;
   if (timeout_seconds > 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+    while (::waitpid(pid_, &wstatus, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &wstatus, 0);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &wstatus, 0);
         timed_out = true;
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   } else {
-    ::waitpid(pid, &wstatus, 0);
+    ::waitpid(pid_, &wstatus, 0);
   }
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
+  pid_ = -1;
+  r.out = read_file(tmp_.path() + "/out");
+  r.err = read_file(tmp_.path() + "/err");
   if (timed_out) {
     r.status = kTimedOut;
   } else {
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   }
   return r;
+}
+
+bool stop_when(const Started& run, const std::function<bool(pid_t)>& ready, int timeout_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    // Looks without reaping: a run that ended stays a zombie for wait().
+    if (::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != 0) {
+      return false;
+    }
+    if (ready(run.pid())) {
+      ::kill(run.pid(), SIGSTOP);
+      // Until it has stopped: a system call under way (a long write) finishes first.
+      info = {};
+      ::waitid(P_PID, static_cast<id_t>(run.pid()), &info, WSTOPPED | WEXITED | WNOWAIT);
+      return info.si_code == CLD_STOPPED;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+std::vector<std::string> open_files(pid_t pid) {
+  std::vector<std::string> targets;
+  std::error_code ec;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    const auto target = std::filesystem::read_symlink(e.path(), ec);
+    if (!ec) {
+      targets.push_back(target.string());
+    }
+  }
+  return targets;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& cwd, int timeout_seconds) {
+  Started run(program, args, cwd);
+  return run.wait(timeout_seconds);
 }
 
 RunResult run_morvane(const std::vector<std::string>& args, const std::string& cwd) {

@@ -38,6 +38,12 @@ TEST(Entry, PathsPrintOutermostFirst) {
             "/Kids[3]/Parent");
 }
 
+// Names in a path show control bytes escaped, so a hostile key cannot steer the terminal.
+TEST(Entry, ControlBytesInNamesPrintEscaped) {
+  const Entry path = entry::append_name_key(entry::make_name("A\x1b[2J"), "LF\nname");
+  EXPECT_EQ(entry::to_string(path), "/A#1B[2J\\LF#0Aname");
+}
+
 TEST(Entry, SelectorsMoveAndNormalise) {
   EXPECT_TRUE(entry::is_selected(entry::make_selector({entry::make_name("A"), entry::empty()})));
   const Selector s = entry::make_selector({entry::append_index(entry::make_name("A"), 0)});
