@@ -17,6 +17,7 @@
 #include "stats/stats.hpp"
 #include "support/corpus.hpp"
 #include "support/objects.hpp"
+#include "support/oracles.hpp"
 #include "support/run.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -225,40 +226,6 @@ TEST_F(CleanupProgram, UnwritableTarget) {
 
 // ---- Real files, judged by other tools ----
 
-// What qpdf --check finds in a file, each finding without file name, offsets and numbers (which
-// renumbering changes); empty for a clean file. nullopt when qpdf cannot run on it.
-std::set<std::string> qpdf_findings(const std::string& path, const std::string& password) {
-  std::vector<std::string> args = {"--check", path};
-  if (!password.empty()) {
-    args.insert(args.begin(), "--password=" + password);
-  }
-  const RunResult r = run_program(*find_on_path("qpdf"), args, "", kTimeout);
-  std::set<std::string> found;
-  std::istringstream lines(r.out + r.err);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with("WARNING") && !line.starts_with("ERROR") && !line.starts_with("qpdf:")) {
-      continue;
-    }
-    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path)) {
-      line.erase(at, path.size());
-    }
-    std::string normal;
-    for (const char c : line) {
-      if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
-        normal += c;
-      } else if (normal.empty() || normal.back() != '#') {
-        normal += '#';
-      }
-    }
-    found.insert(normal);
-  }
-  if (r.status != 0 && found.empty()) {
-    found.insert("status " + std::to_string(r.status));
-  }
-  return found;
-}
-
 std::vector<CorpusFile> public_files() {
   std::vector<CorpusFile> files = read_index();
 #ifdef MORVANE_CLEANUP_SANITIZED
@@ -299,8 +266,7 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
       // damaged there is copied as it is).
       const std::set<std::string> found = qpdf_findings(out, "");
       if (!found.empty()) {
-        const std::set<std::string> before =
-            qpdf_findings(f.full(), f.password.value_or(""));
+        const std::set<std::string> before = qpdf_findings(f.full(), f.password.value_or(""));
         for (const std::string& finding : found) {
           EXPECT_TRUE(before.contains(finding))
               << f.path << (merge ? " merged" : "") << ": " << finding;
