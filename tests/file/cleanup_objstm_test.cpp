@@ -16,14 +16,6 @@
 #include "support/oracles.hpp"
 #include "support/run.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_OBJSTM_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_OBJSTM_SANITIZED 1
-#endif
-#endif
-
 namespace morvane {
 namespace {
 
@@ -179,39 +171,46 @@ TEST_F(CleanupObjectStreams, ListedInTheHelp) {
       << r.out;
 }
 
-std::vector<CorpusFile> sweep_files() {
-  std::vector<CorpusFile> files = read_index();
-#ifdef MORVANE_OBJSTM_SANITIZED
-  return corpus_sample(files, 12);
-#else
-  std::erase_if(files, [](const CorpusFile& f) { return f.big(); });
-  return files;
-#endif
+// Every public file that cleanup rewrites: the packed output against the plain one (see
+// check_packed).
+TEST_F(CleanupObjectStreams, CorpusOutputs) {
+  if (!corpus_present() || !find_on_path("qpdf")) {
+    GTEST_SKIP() << "no corpus or no qpdf";
+  }
+  int rewritten = 0;
+  for (const CorpusFile& f : public_sweep(12)) {
+    const std::string options = tmp_.write("opts", options_text(f));
+    if (check_packed(f.path, f.full(), {"--options", options}, f.password.value_or(""))) {
+      ++rewritten;
+    }
+  }
+  EXPECT_GT(rewritten, 0);
 }
 
-// Every public file that cleanup rewrites: the packed output against the plain one (see
-// check_packed), and every page renders to the same pixels from both.
-TEST_F(CleanupObjectStreams, CorpusOutputs) {
-  if (!corpus_present() || !find_on_path("qpdf") || !find_on_path("pdftoppm")) {
-    GTEST_SKIP() << "no corpus, qpdf or pdftoppm";
+// Every page of every public file that cleanup rewrites renders to the same pixels from the
+// packed output as from the plain one.
+TEST_F(CleanupObjectStreams, CorpusPagesRenderAlike) {
+  if (!corpus_present() || !find_on_path("pdftoppm")) {
+    GTEST_SKIP() << "no corpus or no pdftoppm";
   }
   std::filesystem::create_directory(path("pages"));
-  int rewritten = 0;
-  for (const CorpusFile& f : sweep_files()) {
+  int compared = 0;
+  for (const CorpusFile& f : public_sweep(12)) {
     const std::string options = tmp_.write("opts", options_text(f));
-    if (!check_packed(f.path, f.full(), {"--options", options}, f.password.value_or(""))) {
+    if (cleanup(f.full(), path("plain.pdf"), false, {"--options", options}).status != 0 ||
+        cleanup(f.full(), path("packed.pdf"), true, {"--options", options}).status != 0) {
       continue;
     }
-    ++rewritten;
     const auto plain = render_pages(path("plain.pdf"), path("pages"), {});
     const auto packed = render_pages(path("packed.pdf"), path("pages"), {});
     EXPECT_EQ(packed.has_value(), plain.has_value()) << f.path;
     if (plain && packed) {
+      ++compared;
       EXPECT_EQ(packed->size(), plain->size()) << f.path;
       EXPECT_TRUE(*packed == *plain) << f.path << ": pages render differently";
     }
   }
-  EXPECT_GT(rewritten, 0);
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

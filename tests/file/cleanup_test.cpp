@@ -20,14 +20,6 @@
 #include "support/oracles.hpp"
 #include "support/run.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_CLEANUP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_CLEANUP_SANITIZED 1
-#endif
-#endif
-
 namespace morvane {
 namespace {
 
@@ -226,16 +218,6 @@ TEST_F(CleanupProgram, UnwritableTarget) {
 
 // ---- Real files, judged by other tools ----
 
-std::vector<CorpusFile> public_files() {
-  std::vector<CorpusFile> files = read_index();
-#ifdef MORVANE_CLEANUP_SANITIZED
-  return corpus_sample(files, 12);
-#else
-  std::erase_if(files, [](const CorpusFile& f) { return f.big(); });
-  return files;
-#endif
-}
-
 // Every public file that cleanup rewrites, plain and with merged contents: qpdf finds no error
 // nor warning in the output, and cleaning the output again gives the same bytes.
 TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
@@ -243,7 +225,7 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
     GTEST_SKIP() << "no corpus or no qpdf";
   }
   int rewritten = 0;
-  for (const CorpusFile& f : public_files()) {
+  for (const CorpusFile& f : public_sweep(12)) {
     const std::string options = tmp_.write("opts", options_text(f));
     for (const bool merge : {false, true}) {
       const std::string out = tmp_.path() + "/out.pdf";
