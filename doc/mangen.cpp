@@ -67,7 +67,8 @@ against.
 Takes no file.)"},
     {"cleanup", R"(Reads the document and writes a simplified copy to the file named with
 \fB\-\-out\fR: references to scalar objects inlined, unreachable objects dropped, objects
-renumbered from 1, one body and one cross\-reference section, header for PDF 1.7.
+renumbered from 1, one body and one cross\-reference section (a table, or with
+\fB\-\-object\-streams\fR a stream), header for PDF 1.7.
 The options\-file key \fBreencode\-streams\fR re\-encodes every stream.
 The copy appears only complete: it is written to a temporary file without a name (or, where
 the file system has none, one named \fIFILE\fR.tmp\fIPID\fR\-\fIN\fR, removed when the
@@ -143,6 +144,11 @@ space and comments.)"},
      R"(Removes every dictionary entry whose key starts with \fBPTEX.\fR, at any depth.)"},
     {"--merge-content-streams", "", "off",
      "Merges the content streams of each page into one Flate\\-encoded stream."},
+    {"--object-streams", "", "off: each object on its own, with a cross-reference table",
+     R"(Packs every object that is not a stream into Flate\-compressed object streams and indexes
+the file with a compressed cross\-reference stream instead of a table: the form of PDF 1.5 and
+later, much smaller for documents of many objects.
+Cleaning such an output again with the same option gives the same bytes.)"},
     {"--show", "", "off", "Prints each object that holds occurrences, after their lines."},
     {"--highlight", "", "off", "With \\fB\\-\\-show\\fR, marks the occurrences in reverse video."},
     {"--name", "NAME", "none", "The name to find, without its leading slash."},

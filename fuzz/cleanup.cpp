@@ -2,8 +2,11 @@
 // object the rewrite put in it. The rewrite numbers the reachable objects 1..n and declares
 // Size n + 1 in its trailer, so the copy read back holds exactly Size - 1 objects, all in use.
 // Anything else (a copy that does not read, a lost or extra object) traps. An input of odd length
-// also merges the content streams of each page.
+// also merges the content streams of each page; one whose length is 2 or 3 modulo 4 is written
+// packed into object streams, whose numbers and the cross-reference stream's follow the objects'
+// (so the count still holds).
 #include "file/cleanup.hpp"
+
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"
 #include "params/openfile.hpp"
@@ -14,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::Tempfile out("cleanup-out.pdf");
   fuzz::reset_params();
   global.merge_content_streams = size % 2 == 1;
+  global.object_streams = size % 4 >= 2;
   openfile::write_file(in.path(), fuzz::view(data, size));
   ::unlink(out.path().c_str());
   bool written = false;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Holds the cleanup command against tools we did not write, on every file of the corpus
-# (public and big) that it rewrites, in three modes: plain, --merge-content-streams, and
-# re-encoding every stream with FlateDecode (options file: reencode-streams).
+# (public and big) that it rewrites, in four modes: plain, --merge-content-streams,
+# re-encoding every stream with FlateDecode (options file: reencode-streams), and packing the
+# objects into object streams (--object-streams).
 # For each output: qpdf --check must report no error and no warning; every page must render
 # (pdftoppm -r 40) to the same pixels as the same page of the input; cleaning the output again
-# must give the same bytes; extract must give the output the input's verdict or a better one.
+# (with the same mode's option) must give the same bytes; extract must give the output the
+# input's verdict or a better one.
 # Pages whose input does not render are listed, not compared.
-# Usage: scripts/cleanup-sweep.sh [build dir] [files...]   (run by hand; takes a while)
+# Usage: [MODES="plain packed"] scripts/cleanup-sweep.sh [build dir] [files...]
+#   (run by hand; takes a while; MODES picks some of the modes, all by default)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -55,6 +58,8 @@ findings() {
 # Renders every page of a PDF into dir as PNG; extra arguments go to pdftoppm first.
 render() { local dir=$1 pdf=$2; shift 2; mkdir -p "$dir"; timeout 1200 pdftoppm "$@" -r 40 -png "$pdf" "$dir/p" 2>/dev/null; }
 
+read -r -a modes <<< "${MODES:-plain merge reencode packed}"
+
 for rel in "${files[@]}"; do
   in=$corpus/$rel
   opts=$work/opts
@@ -65,12 +70,14 @@ for rel in "${files[@]}"; do
   if [ -n "${opw[$rel]:-}" ]; then echo "owner-password=${opw[$rel]}" >> "$opts"
     if [ ${#pw[@]} -eq 0 ]; then pw=(-opw "${opw[$rel]}"); qpw=(--password="${opw[$rel]}"); fi; fi
   rm -rf "$work/in"; input_rendered=0
-  for mode in plain merge reencode; do
+  for mode in "${modes[@]}"; do
     args=(cleanup --options "$opts")
+    again=()
     cp "$opts" "$work/opts-$mode"
     case $mode in
       merge) args+=(--merge-content-streams) ;;
       reencode) echo 'reencode-streams=FlateDecode' >> "$work/opts-$mode" ;;
+      packed) args+=(--object-streams); again=(--object-streams) ;;
     esac
     args[2]=$work/opts-$mode
     out=$work/out.pdf; rm -f "$out"
@@ -99,7 +106,7 @@ for rel in "${files[@]}"; do
       else count[qpdf-input-damage-$mode]=$((${count[qpdf-input-damage-$mode]:-0} + 1))
         inherited+=("$rel $mode: $(tr '\n' ' ' <<< "$found" | head -c 200)"); fi
     fi
-    timeout 1200 "$morvane" cleanup --out "$work/again.pdf" "$out" > /dev/null 2>&1
+    timeout 1200 "$morvane" cleanup "${again[@]}" --out "$work/again.pdf" "$out" > /dev/null 2>&1
     if cmp -s "$out" "$work/again.pdf"; then count[stable-$mode]=$((${count[stable-$mode]:-0} + 1))
     else note "$rel $mode: cleaning the output again changes it"; fi
     if [ $input_rendered -eq 0 ]; then render "$work/in" "$in" "${pw[@]}"; input_rendered=1; fi
@@ -120,7 +127,7 @@ for rel in "${files[@]}"; do
     done
     pages=$(qpdf --show-npages "${qpw[@]}" "$in" 2>/dev/null || true)
     rendered=$(ls "$work/in" | wc -l)
-    if [ -n "$pages" ] && [ "$rendered" -lt "$pages" ] && [ $mode = plain ]; then
+    if [ -n "$pages" ] && [ "$rendered" -lt "$pages" ] && [ "$mode" = "${modes[0]}" ]; then
       unrendered+=("$rel: $((pages - rendered)) of $pages pages do not render from the input")
     fi
     count[pages-same-$mode]=$((${count[pages-same-$mode]:-0} + same))
@@ -131,7 +138,7 @@ done
 
 echo
 echo "=== summary"
-for mode in plain merge reencode; do
+for mode in "${modes[@]}"; do
   printf '%-9s rewritten %3s refused %3s qpdf-clean %3s qpdf-input-damage-only %3s stable %3s pages-identical %6s pages-different %s\n' \
     "$mode" "${count[rewritten-$mode]:-0}" "${count[refused-$mode]:-0}" "${count[qpdf-ok-$mode]:-0}" \
     "${count[qpdf-input-damage-$mode]:-0}" \

@@ -151,70 +151,93 @@ std::string print(const Document& doc) {
   return out;
 }
 
+namespace {
+
+// Pieces are gathered up to this size before the sink sees them; a stream content at least this
+// large goes to the sink as it is.
+constexpr size_t kChunk = size_t{1} << 20;
+
+}  // namespace
+
+PdfOutput::PdfOutput(const Sink& sink) : sink_(sink) {
+  buf_.reserve(kChunk + kChunk / 4);
+}
+
+void PdfOutput::end_piece() {
+  if (buf_.size() >= kChunk) {
+    flush();
+  }
+}
+
+void PdfOutput::flush() {
+  if (!buf_.empty()) {
+    sink_(buf_);
+    flushed_ += buf_.size();
+    buf_.clear();
+  }
+}
+
+void PdfOutput::content(std::string_view bytes) {
+  if (bytes.size() >= kChunk) {
+    flush();
+    sink_(bytes);
+    flushed_ += bytes.size();
+  } else {
+    buf_ += bytes;
+  }
+}
+
+void PdfOutput::object(const Key& k, const Indirectobject& o) {
+  buf_ += std::to_string(k.num);
+  buf_ += ' ';
+  buf_ += std::to_string(k.gen);
+  buf_ += " obj";
+  if (indirectobject::need_space_before(o)) {
+    buf_ += ' ';
+  }
+  if (const Pdfstream* s = o.stream()) {
+    // As pdfstream::to_pdf_buf: dictionary, "stream", LF, the stored bytes, LF, "endstream".
+    directobject::dict_to_pdf_buf(buf_, s->dictionary());
+    buf_ += "stream\n";
+    content(s->encoded());
+    buf_ += "\nendstream";
+  } else {
+    indirectobject::to_pdf_buf(buf_, o);
+  }
+  if (indirectobject::need_space_after(o)) {
+    buf_ += ' ';
+  }
+  buf_ += "endobj\n";
+  end_piece();
+}
+
+void PdfOutput::end(uint64_t xref_offset) {
+  buf_ += "startxref\n" + std::to_string(xref_offset) + "\n%%EOF";
+  flush();
+}
+
 void print_pdf(const Sink& sink, const Document& doc) {
-  // Pieces are gathered up to this size before the sink sees them; a stream content at least
-  // this large goes to the sink as it is.
-  constexpr size_t kChunk = size_t{1} << 20;
   const Dictionary& trailer = main_trailer(doc);
-  std::string buf = "%PDF-1.7\n%\x80\x80\x80\x80\n";
-  buf.reserve(kChunk + kChunk / 4);
-  uint64_t flushed = 0;
-  const auto flush = [&] {
-    if (!buf.empty()) {
-      sink(buf);
-      flushed += buf.size();
-      buf.clear();
-    }
-  };
+  PdfOutput out(sink);
+  out.append(kPdfHeader);
   std::vector<uint64_t> offsets;
   offsets.reserve(doc.objects.size());
   for (const auto& [k, o] : doc.objects) {
-    offsets.push_back(flushed + buf.size());
-    buf += std::to_string(k.num);
-    buf += ' ';
-    buf += std::to_string(k.gen);
-    buf += " obj";
-    if (indirectobject::need_space_before(o)) {
-      buf += ' ';
-    }
-    if (const Pdfstream* s = o.stream()) {
-      // As pdfstream::to_pdf_buf: dictionary, "stream", LF, the stored bytes, LF, "endstream".
-      directobject::dict_to_pdf_buf(buf, s->dictionary());
-      buf += "stream\n";
-      const std::string_view content = s->encoded();
-      if (content.size() >= kChunk) {
-        flush();
-        sink(content);
-        flushed += content.size();
-      } else {
-        buf += content;
-      }
-      buf += "\nendstream";
-    } else {
-      indirectobject::to_pdf_buf(buf, o);
-    }
-    if (indirectobject::need_space_after(o)) {
-      buf += ' ';
-    }
-    buf += "endobj\n";
-    if (buf.size() >= kChunk) {
-      flush();
-    }
+    offsets.push_back(out.position());
+    out.object(k, o);
   }
-  const uint64_t xref = flushed + buf.size();
-  buf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  const uint64_t xref = out.position();
+  out.append("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
   char line[32];
   for (const uint64_t off : offsets) {
     std::snprintf(line, sizeof line, "%010" PRIu64 " 00000 n \n", off);
-    buf += line;
-    if (buf.size() >= kChunk) {
-      flush();
-    }
+    out.append(line);
+    out.end_piece();
   }
-  buf += "trailer\n";
-  directobject::dict_to_pdf_buf(buf, trailer);
-  buf += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
-  flush();
+  out.append("trailer\n");
+  directobject::dict_to_pdf_buf(out.buffer(), trailer);
+  out.append("\n");
+  out.end(xref);
 }
 
 std::string print_pdf(const Document& doc) {

@@ -2,6 +2,7 @@
 // the decryption context; the document-wide cleanup operations and the PDF writer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -108,6 +109,45 @@ Setkey ref_closure(const Document& doc, const Indirectobject& o, const Key& k);
 std::string print(const Document& doc);
 // Receives the bytes of a file in order; a failure to store them is thrown by the sink.
 using Sink = std::function<void(std::string_view)>;
+
+// The bytes of a PDF file on their way to a sink: small pieces are gathered into chunks of about
+// a megabyte, a stream content that large goes to the sink in place, without a copy. The PDF
+// writers share it.
+class PdfOutput {
+ public:
+  explicit PdfOutput(const Sink& sink);
+
+  // Bytes written so far: the offset of the next byte.
+  uint64_t position() const { return flushed_ + buf_.size(); }
+
+  // Appends a small piece (it reaches the sink with the next chunk).
+  void append(std::string_view bytes) { buf_ += bytes; }
+
+  // The buffer itself, for the printers that append to a string.
+  std::string& buffer() { return buf_; }
+
+  // Hands the gathered bytes to the sink once they fill a chunk.
+  void end_piece();
+  // Hands everything gathered to the sink.
+  void flush();
+
+  // "n g obj", the object's PDF form, "endobj" and a line feed.
+  void object(const Key& k, const Indirectobject& o);
+  // "startxref", the offset given and "%%EOF" with no line feed after it; then flushes.
+  void end(uint64_t xref_offset);
+
+ private:
+  // A stream content, in place when it fills a chunk by itself.
+  void content(std::string_view bytes);
+
+  const Sink& sink_;
+  std::string buf_;
+  uint64_t flushed_ = 0;
+};
+
+// The 15-byte header that both writers start with: version 1.7, then a comment of four bytes
+// above 127.
+inline constexpr std::string_view kPdfHeader{"%PDF-1.7\n%\x80\x80\x80\x80\n", 15};
 
 // A new linear PDF file with a fresh cross-reference section, handed to the sink object by
 // object (large stream contents in place, without a copy), so that writing needs little memory

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/objstmwriter.hpp"
 #include "file/file.hpp"
 #include "params/outfile.hpp"
 #include "params/params.hpp"
@@ -13,9 +14,22 @@
 
 namespace morvane::file {
 
+namespace {
+
+// The writer that global.object_streams chooses.
+void print_document(const document::Sink& sink, const Document& doc) {
+  if (global.object_streams) {
+    objstmwriter::print_pdf(sink, doc);
+  } else {
+    document::print_pdf(sink, doc);
+  }
+}
+
+}  // namespace
+
 void write_pdf(const std::string& out_name, const Document& doc, const InputFile* source) {
   const auto write_all = [&doc, source](const outfile::Sink& out) {
-    document::print_pdf(
+    print_document(
         [&out, source](std::string_view bytes) {
           out(bytes);
           // What was copied from the input is written: its pages can go (pieces come in

@@ -196,6 +196,8 @@ std::vector<std::unique_ptr<Command>> make_commands() {
                  "recursively remove all entries starting with /PTEX."),
         opt_flag("--merge-content-streams", &Params::merge_content_streams,
                  "merge arrays of content streams in pages"),
+        opt_flag("--object-streams", &Params::object_streams,
+                 "pack objects into compressed object streams with a cross-reference stream"),
         opt_verbose(),
         opt_debug(),
     };

@@ -34,6 +34,8 @@ struct Params {
   bool simplify_info = false;
   bool remove_ptex = false;
   bool merge_content_streams = false;
+  // cleanup packs objects into object streams indexed by a cross-reference stream.
+  bool object_streams = false;
   bool sort_dicts = false;
   bool expand_streams = false;
   std::optional<int64_t> stream_limit;

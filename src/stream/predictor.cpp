@@ -147,4 +147,20 @@ std::string predict_png(std::string_view in, const Ctxt& stream_ctxt, BoundedInt
   return out;
 }
 
+std::string encode_png_up(std::string_view in, std::size_t rowlen) {
+  if (rowlen == 0 || in.size() % rowlen != 0) {
+    throw std::logic_error("encode_png_up: input must be whole rows");
+  }
+  std::string out;
+  out.reserve(in.size() / rowlen * (rowlen + 1));
+  for (std::size_t row = 0; row < in.size(); row += rowlen) {
+    out += '\x02';
+    for (std::size_t i = row; i < row + rowlen; ++i) {
+      const auto above = row == 0 ? 0 : static_cast<uint8_t>(in[i - rowlen]);
+      out += static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(in[i]) - above));
+    }
+  }
+  return out;
+}
+
 }  // namespace morvane::predictor

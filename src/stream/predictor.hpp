@@ -1,7 +1,9 @@
 // The predictor parameters of a Flate filter and the undoing of PNG row prediction on inflated
-// data. Encoding never predicts, so only the decoding direction exists.
+// data; in the other direction only the Up prediction, which cross-reference streams are
+// written with (re-encoded streams are never predicted).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,5 +46,11 @@ std::string decode_predictor(std::string_view in, const Ctxt& stream_ctxt, const
 // on a length that is not a whole number of rows or a filter type above 4.
 std::string predict_png(std::string_view in, const Ctxt& stream_ctxt, BoundedInt bpp,
                         BoundedInt rowlen);
+
+// The Up prediction (PNG filter type 2) of rows of rowlen bytes: each row is stored as the type
+// byte followed by its difference from the row above, modulo 256 (the first row as it is), so
+// that predict_png restores it. rowlen > 0 and in.size() a multiple of it (std::logic_error
+// otherwise).
+std::string encode_png_up(std::string_view in, std::size_t rowlen);
 
 }  // namespace morvane::predictor

@@ -20,15 +20,8 @@
 #include "support/corpus.hpp"
 #include "support/fixtures.hpp"
 #include "support/objects.hpp"
+#include "support/oracles.hpp"
 #include "support/run.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_CLEANUP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_CLEANUP_SANITIZED 1
-#endif
-#endif
 
 namespace morvane {
 namespace {
@@ -290,50 +283,6 @@ TEST_F(CleanupProgram, InterruptedWriteLeavesNothing) {
 
 // ---- Real files, judged by other tools ----
 
-// What qpdf --check finds in a file, each finding without file name, offsets and numbers (which
-// renumbering changes); empty for a clean file. nullopt when qpdf cannot run on it.
-std::set<std::string> qpdf_findings(const std::string& path, const std::string& password) {
-  std::vector<std::string> args = {"--check", path};
-  if (!password.empty()) {
-    args.insert(args.begin(), "--password=" + password);
-  }
-  const RunResult r = run_program(*find_on_path("qpdf"), args, "", kTimeout);
-  std::set<std::string> found;
-  std::istringstream lines(r.out + r.err);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.starts_with("WARNING") && !line.starts_with("ERROR") && !line.starts_with("qpdf:")) {
-      continue;
-    }
-    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path)) {
-      line.erase(at, path.size());
-    }
-    std::string normal;
-    for (const char c : line) {
-      if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
-        normal += c;
-      } else if (normal.empty() || normal.back() != '#') {
-        normal += '#';
-      }
-    }
-    found.insert(normal);
-  }
-  if (r.status != 0 && found.empty()) {
-    found.insert("status " + std::to_string(r.status));
-  }
-  return found;
-}
-
-std::vector<CorpusFile> public_files() {
-  std::vector<CorpusFile> files = read_index();
-#ifdef MORVANE_CLEANUP_SANITIZED
-  return corpus_sample(files, 12);
-#else
-  std::erase_if(files, [](const CorpusFile& f) { return f.big(); });
-  return files;
-#endif
-}
-
 // Every public file that cleanup rewrites, plain and with merged contents: qpdf finds no error
 // nor warning in the output, and cleaning the output again gives the same bytes.
 TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
@@ -341,7 +290,7 @@ TEST_F(CleanupProgram, CorpusOutputsCheckAndAreStable) {
     GTEST_SKIP() << "no corpus or no qpdf";
   }
   int rewritten = 0;
-  for (const CorpusFile& f : public_files()) {
+  for (const CorpusFile& f : public_sweep(12)) {
     const std::string options = tmp_.write("opts", options_text(f));
     for (const bool merge : {false, true}) {
       const std::string out = tmp_.path() + "/out.pdf";

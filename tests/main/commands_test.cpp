@@ -157,6 +157,8 @@ TEST(Commands, EveryListingOnRequest) {
        "  --simplify-info remove non-standard entries from /Info dictionary\n"
        "  --remove-ptex recursively remove all entries starting with /PTEX.\n"
        "  --merge-content-streams merge arrays of content streams in pages\n"
+       "  --object-streams pack objects into compressed object streams with a cross-reference "
+       "stream\n"
        "  --verbose verbose mode\n  --debug debug mode\n" +
            help},
       {"stats",

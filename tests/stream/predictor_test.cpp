@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 namespace morvane {
 namespace {
@@ -206,6 +207,20 @@ TEST(Predictor, PngRoundTripsAllTypes) {
       EXPECT_EQ(predictor::decode_predictor(stored, kStream, kParams, p), raw);
     }
   }
+}
+
+TEST(Predictor, UpEncodingIsUndoneByTheDecoder) {
+  // Differences wrap modulo 256 both ways; the first row is stored as it is.
+  EXPECT_EQ(predictor::encode_png_up("\5\6\6\5\0\xFF"s, 2), "\2\5\6\2\1\xFF\2\xFA\xFA"s);
+  EXPECT_EQ(predictor::encode_png_up("", 3), "");
+  std::mt19937 rng(5);
+  std::string raw(7 * 40, '\0');
+  for (char& c : raw) {
+    c = static_cast<char>(rng() % 256);
+  }
+  EXPECT_EQ(predictor::predict_png(predictor::encode_png_up(raw, 7), kStream, bi(1), bi(7)), raw);
+  EXPECT_THROW(predictor::encode_png_up("abcd", 3), std::logic_error);
+  EXPECT_THROW(predictor::encode_png_up("", 0), std::logic_error);
 }
 
 }  // namespace

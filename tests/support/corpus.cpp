@@ -101,4 +101,17 @@ GlobalOptions::~GlobalOptions() {
   global = saved_;
 }
 
+std::vector<CorpusFile> public_sweep(size_t sanitized_step) {
+  std::vector<CorpusFile> files = read_index();
+#if defined(__SANITIZE_ADDRESS__)
+  return corpus_sample(files, sanitized_step);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return corpus_sample(files, sanitized_step);
+#endif
+#endif
+  std::erase_if(files, [](const CorpusFile& f) { return f.big(); });
+  return files;
+}
+
 }  // namespace morvane::testing

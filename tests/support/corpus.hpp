@@ -44,6 +44,10 @@ std::vector<CorpusFile> read_index();
 // Every step-th file, the big ones left out: what a sanitizer build has time for.
 std::vector<CorpusFile> corpus_sample(std::vector<CorpusFile> files, size_t step);
 
+// The files of a whole-program sweep: every file but the big ones, or in a sanitizer build
+// (whose runs are slower) corpus_sample of the index with the step given.
+std::vector<CorpusFile> public_sweep(size_t sanitized_step);
+
 // The options-file text a file needs: its password, and the options of the few files that
 // need one to be read at all.
 std::string options_text(const CorpusFile& f);
