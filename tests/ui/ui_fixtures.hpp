@@ -56,4 +56,16 @@ inline std::string rejected_pdf() {
   return b.finish(b.xref(" /Root 1 0 R"));
 }
 
+// A catalog whose keys hold a line feed, a carriage return and a tab (written #0A, #0D, #09),
+// each referring to object 4, and the stream 5 whose filter name holds the escape sequence that
+// clears a terminal.
+inline std::string control_pdf() {
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, "<< /Type /Catalog /Pages 2 0 R /LF#0Aname 4 0 R /CR#0Dname 4 0 R /Bad#09Tab 4 0 R >>");
+  b.obj(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+  b.obj(4, "<< /Note (four) >>");
+  b.stream(5, " /Filter /Bad#1B#5B2Jfilter", "data");
+  return b.finish(b.xref(" /Root 1 0 R"));
+}
+
 }  // namespace morvane::testing
