@@ -25,8 +25,7 @@ using testing::row_is;
 using testing::row_starts;
 using testing::skip;
 
-const std::vector<std::pair<std::string, std::string>> kBrowse = {
-    {"browse.pdf", testing::browse_pdf()}};
+const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
 // The text as the top line shows it: ending at column `end`.
 std::string ending_at(const std::string& text, size_t end) {

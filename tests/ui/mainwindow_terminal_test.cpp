@@ -22,8 +22,7 @@ using testing::row_is;
 using testing::skip;
 using testing::Start;
 
-const std::vector<std::pair<std::string, std::string>> kBrowse = {
-    {"browse.pdf", testing::browse_pdf()}};
+const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
 // Without a terminal on both ends the browser draws on the controlling terminal, and writes
 // nothing where its output went.

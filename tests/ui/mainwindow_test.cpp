@@ -31,8 +31,7 @@ using testing::row_starts;
 using testing::screen_of;
 using testing::skip;
 
-const std::vector<std::pair<std::string, std::string>> kBrowse = {
-    {"browse.pdf", testing::browse_pdf()}};
+const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
 // The start screen at 80 × 24: the top line with the position in the help notice (20 of its 31
 // lines show), the file name, the help notice in 20 rows, the title and the status bar.

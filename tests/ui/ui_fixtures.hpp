@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/reading/pdfbuilder.hpp"
 #include "stream/pdfstream.hpp"
@@ -43,6 +45,11 @@ inline std::string browse_pdf() {
   b.obj(6, "<< /Producer (morvane tests) /CreationDate (D:20240101000000Z) >>");
   b.obj(7, long_dictionary(60));
   return b.finish(b.xref(" /Root 1 0 R /Info 6 0 R /ID [ (first) (second) ]"));
+}
+
+// The files of a browser run on browse_pdf().
+inline std::vector<std::pair<std::string, std::string>> browse_files() {
+  return {{"browse.pdf", browse_pdf()}};
 }
 
 // A file that the full parse rejects (object 3 never ends) while its cross-reference section
