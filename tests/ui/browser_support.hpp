@@ -20,6 +20,16 @@ namespace morvane::testing {
 
 using Keys = std::vector<std::string>;
 
+// The program's path; empty in a build narrowed to some modules, which has none (the tests that
+// need it skip themselves there).
+inline std::string program_path() {
+#ifdef MORVANE_BIN
+  return MORVANE_BIN;
+#else
+  return "";
+#endif
+}
+
 // Row y of a captured screen.
 inline std::string row(const std::string& screen, int y) {
   std::istringstream in(screen);
@@ -96,7 +106,7 @@ class Browser {
     }
     const std::string script = "trap true INT TERM QUIT; stty -a > before.txt; " + start.env +
                                "ASAN_OPTIONS=log_path=" + dir_.path() + "/sanitizer " +
-                               MORVANE_BIN + " ui " + file_argument +
+                               program_path() + " ui " + file_argument +
                                "; echo $? > status.tmp; stty -a > after.txt; mv status.tmp "
                                "status.txt";
     if (start.job_control) {

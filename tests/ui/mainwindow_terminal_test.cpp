@@ -52,7 +52,8 @@ TEST(MainwindowTerminal, NoTerminalAtAll) {
     GTEST_SKIP() << "needs the program and setsid";
   }
   const auto r = testing::run_program(
-      *setsid, {"-w", MORVANE_BIN, "ui", std::string(MORVANE_FIXTURES) + "/sample.pdf"}, "", 30);
+      *setsid, {"-w", testing::program_path(), "ui", std::string(MORVANE_FIXTURES) + "/sample.pdf"},
+      "", 30);
   EXPECT_EQ(r.err,
             "UNEXPECTED ERROR : The browser needs a terminal: standard input and output are not "
             "both one, and there is no controlling terminal (/dev/tty: No such device or "
