@@ -87,8 +87,12 @@ Prints \(lqNot found\(rq and exits with status 255 when there is none.)"},
     {"findname", R"(The same as \fBfindref\fR for the name given with \fB\-\-name\fR, found as a
 value or as a dictionary key (the path of a key ends with a backslash step).)"},
     {"ui", R"(Opens a full\-screen terminal browser of the file: its bytes, statistics,
-trailers, objects by number, decoded streams and references, in views side by side.
-Press \fBh\fR for the list of keys and \fBq\fR to quit.)"},
+trailers, objects by number, decoded streams and references, in views side by side, with
+search (\fB/\fR, then \fBn\fR) and the position of the active view on the top line.
+Press \fBh\fR or \fB?\fR for the list of keys and \fBq\fR to quit.
+When the file is encrypted and no password given in the options file opens it, the browser asks
+for one on its status line, without showing what is typed.
+With its output redirected, it draws on the controlling terminal.)"},
 };
 
 constexpr OptionDoc kOptions[] = {

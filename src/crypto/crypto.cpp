@@ -131,7 +131,7 @@ CryptoResult make_crypto(CryptParams params, std::string_view user_password,
   print::debug(
       [&] { return std::string("Owner password is ") + (owner_valid ? "valid!" : "invalid..."); });
   if (!user_valid && !owner_valid) {
-    throw PDFError("Invalid user and owner passwords for encrypted document", errors::ctxt_none);
+    throw PDFError(std::string(kInvalidPasswords), errors::ctxt_none);
   }
   std::string file_key = user_valid ? std::move(user_key) : std::move(owner_key);
   return CryptoResult{CryptoContext{std::move(params), std::move(file_key), encrypt_key},

@@ -67,6 +67,11 @@ using Decryptor = std::function<std::string(std::string_view)>;
 
 namespace crypto {
 
+// The message when neither password opens the document: a caller that can ask for another one
+// recognises it by this text.
+inline constexpr std::string_view kInvalidPasswords =
+    "Invalid user and owner passwords for encrypted document";
+
 inline constexpr size_t kPaddedLength = 32;
 
 // The password's first 32 bytes, or, when shorter, followed by the start of the fixed padding.

@@ -112,7 +112,8 @@ int find_name(const CommandSettings& s, const std::string& file_name) {
   return find::find_name(s.name, file_name, s.show, s.highlight) ? 0 : 255;
 }
 
-int ui(const CommandSettings& /*s*/, const std::string& file_name) {
+int ui(const CommandSettings& s, const std::string& file_name) {
+  load_options(s);
   return mainwindow::run(file_name) ? 0 : 3;
 }
 

@@ -239,6 +239,7 @@ std::vector<std::unique_ptr<Command>> make_commands() {
   }
 
   Command& ui = add("ui", true, "Launch the fancy console UI");
+  ui.options = {opt_options(ui.settings)};
   ui.action = [&s = ui.settings](const std::string& f) { return actions::ui(s, f); };
 
   return table;

@@ -1,7 +1,14 @@
 #include "ui/cachedfile.hpp"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "crypto/crypto.hpp"
 #include "file/checking.hpp"
 #include "util/errors.hpp"
 
@@ -9,11 +16,44 @@ namespace morvane::cachedfile {
 
 namespace {
 
-// The bytes copied out of the mapping: the browser lives long, and a file shortened on disk
-// meanwhile must not take mapped pages away from under it.
+[[noreturn]] void fail(const std::string& file_name, int err) {
+  throw FileError(file_name, file_name + ": " + std::strerror(err));
+}
+
+// The whole file read into memory with read(2), never mapped: the browser lives long, and a
+// file shortened on disk meanwhile must not take pages away from under it (a mapped page that
+// is gone kills the process at its first touch). A file that shrinks while it is read gives
+// the bytes read.
 InputFile read_file(const std::string& file_name) {
-  const InputFile mapped = openfile::in_bin(file_name);
-  auto bytes = std::make_shared<const std::string>(mapped.bytes());
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail(file_name, errno);
+  }
+  auto bytes = std::make_shared<std::string>();
+
+  struct stat st {};
+
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // The size on disk, a hint only: the reads decide the length.
+    bytes->reserve(static_cast<size_t>(st.st_size) + 1);
+  }
+  constexpr size_t kChunk = size_t{1} << 20;
+  int err = 0;
+  for (;;) {
+    const size_t have = bytes->size();
+    // Up to the capacity already there (the whole file, the first time), else one more chunk.
+    bytes->resize(have + (bytes->capacity() > have ? bytes->capacity() - have : kChunk));
+    const ssize_t n = ::read(fd, bytes->data() + have, bytes->size() - have);
+    bytes->resize(have + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n == 0 || (n < 0 && errno != EINTR)) {
+      err = n < 0 ? errno : 0;
+      break;
+    }
+  }
+  ::close(fd);
+  if (err != 0) {
+    fail(file_name, err);
+  }
   const std::string_view view(*bytes);
   return InputFile(file_name, view, std::move(bytes));
 }
@@ -62,24 +102,34 @@ std::shared_ptr<Cachedfile> make_file(const std::string& file_name) {
   auto f = std::make_shared<Cachedfile>();
   f->file_name = file_name;
   f->contents = read_file(file_name);
+  reload(*f);
+  return f;
+}
+
+void reload(Cachedfile& f) {
+  f.document.reset();
+  f.statistics = stats::create();
+  f.fallback = std::monostate{};
+  f.extracted.clear();
+  f.password_refused = false;
   try {
-    f->document = file::parse_input(f->contents, f->statistics);
-  } catch (const Error&) {
-    f->document.reset();
+    f.document = file::parse_input(f.contents, f.statistics);
+  } catch (const Error& e) {
+    const auto* pdf = dynamic_cast<const PDFError*>(&e);
+    f.password_refused = pdf != nullptr && pdf->message == crypto::kInvalidPasswords;
   }
-  if (f->document) {
+  if (f.document) {
     try {
-      file::extract_info(*f->document, f->statistics);
+      file::extract_info(*f.document, f.statistics);
     } catch (const Error&) {
     }
   } else {
     // Read now, so that later requests answer from memory; a failure is kept for them.
     try {
-      xref_result(*f);
+      xref_result(f);
     } catch (const Error&) {
     }
   }
-  return f;
 }
 
 std::vector<Dictionary> fetch_trailers(Cachedfile& f) {

@@ -35,6 +35,8 @@ struct Cachedfile {
   std::variant<std::monostate, XrefResult, std::exception_ptr> fallback;
   // Without a document: the objects extracted so far, their decoded streams kept in them.
   Mapkey<Indirectobject> extracted;
+  // The file is encrypted and neither password given opens it.
+  bool password_refused = false;
 };
 
 namespace cachedfile {
@@ -45,6 +47,15 @@ std::shared_ptr<Cachedfile> make();
 // Reads the file (a FileError when it cannot be opened), runs the full parse and the document
 // information extraction; a parse that fails with a recognised error leaves no document.
 std::shared_ptr<Cachedfile> make_file(const std::string& file_name);
+
+// Parses the bytes again with the parameters as they are now (a password given since), from
+// fresh statistics, forgetting everything the earlier parse found.
+void reload(Cachedfile& f);
+
+// Whether the file needs a password other than the ones given.
+inline bool needs_password(const Cachedfile& f) {
+  return f.password_refused;
+}
 
 inline const std::string& filename(const Cachedfile& f) {
   return f.file_name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "parser/convert.hpp"
 #include "ui/uiutils.hpp"
@@ -27,7 +28,7 @@ std::string address(int64_t start) {
 }  // namespace
 
 Hexview make_string(std::string_view bytes, std::shared_ptr<const void> owner) {
-  return Hexview{bytes, std::move(owner), 0};
+  return Hexview{bytes, std::move(owner), 0, std::nullopt};
 }
 
 Layout adjust_params(int w) {
@@ -76,9 +77,11 @@ void draw(const Hexview& h, WINDOW* win) {
   const int64_t first = h.offset / b;
   // One row is built whole and written once: its blanks are those the erased window holds.
   std::string row;
+  std::vector<uiutils::Marked> marks;
   for (int r = 0; r < rows; ++r) {
     const int64_t start = (first + r) * b;
     row.clear();
+    marks.clear();
     if (layout.show_address) {
       row = start < h.length() ? address(start) : "~";
     }
@@ -92,8 +95,19 @@ void draw(const Hexview& h, WINDOW* win) {
         row[at + 1] = convert::hexa_digit_of_int(c & 15);
         row[static_cast<size_t>(a + 3 * b + 2 + j)] = display_char(c);
       }
+      if (h.mark) {
+        // The marked bytes of this row: their digits (and the blanks between them), their
+        // characters.
+        const int64_t from = std::max(h.mark->at, start) - start;
+        const int64_t to = std::min(h.mark->at + h.mark->length, start + n) - start;
+        if (from < to) {
+          const auto column = [](int64_t x) { return static_cast<size_t>(x); };
+          marks.push_back({column(a + 3 * from), column(a + 3 * to - 1)});
+          marks.push_back({column(a + 3 * b + 2 + from), column(a + 3 * b + 2 + to)});
+        }
+      }
     }
-    mvwaddnstr(win, r, 0, row.data(), static_cast<int>(row.size()));
+    uiutils::put_text(win, r, row, w, uiutils::Cut::KeepStart, marks);
   }
 }
 

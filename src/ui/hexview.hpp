@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "ui/search.hpp"
 
 namespace morvane {
 
@@ -18,6 +21,8 @@ struct Hexview {
   std::shared_ptr<const void> owner;
   // The byte whose row is drawn first.
   int64_t offset = 0;
+  // The match of the last search, its bytes drawn in reverse video in both areas.
+  std::optional<Found> mark;
 
   int64_t length() const { return static_cast<int64_t>(content.size()); }
 };

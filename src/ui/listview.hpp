@@ -3,14 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/search.hpp"
 
 namespace morvane {
 
 struct Listview {
   std::vector<std::string> items;
   int64_t offset = 0;
+  // The match of the last search in these lines, drawn in reverse video.
+  std::optional<Found> mark;
 
   int64_t count() const { return static_cast<int64_t>(items.size()); }
 };
@@ -18,7 +23,7 @@ struct Listview {
 namespace listview {
 
 inline Listview make(std::vector<std::string> items) {
-  return Listview{std::move(items), 0};
+  return Listview{std::move(items), 0, std::nullopt};
 }
 
 // Every move clamps to 0 ... count - 1, and to 0 on an empty list.

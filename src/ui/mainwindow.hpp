@@ -6,8 +6,10 @@
 
 namespace morvane::mainwindow {
 
-// Browses the file until the last widget is closed. The terminal is restored however the
-// browser ends. A failed curses call is reported on standard error as "Assertion failed at:
+// Browses the file until the last widget is closed, on standard input and output when both are
+// a terminal, else on the controlling terminal; without any terminal (or with one that cannot
+// move the cursor) it throws an UnexpectedError before changing anything. The terminal is
+// restored however the browser ends, and while Ctrl-Z keeps it stopped. A failed curses call is reported on standard error as "Assertion failed at:
 // file:line:column"; a file that cannot be read, or any failure other than the ones that the
 // status bar shows, propagates once the terminal is restored. After SIGINT or SIGTERM the
 // terminal is restored and the process ends by that signal. Answers false after a failed curses

@@ -50,17 +50,15 @@ void draw(Selectview& s, WINDOW* win) {
     return;
   }
   adjust(s, h - 1);
-  const std::string title = uiutils::inlinestr(s.title, w);
-  mvwaddnstr(win, 0, 0, title.data(), static_cast<int>(title.size()));
+  uiutils::put_text(win, 0, s.title, w, uiutils::Cut::KeepEnd);
   for (int r = 1; r < h; ++r) {
     const int64_t i = s.top + r - 1;
     const std::string_view item =
         i < s.list.count() ? std::string_view(s.list.items[static_cast<size_t>(i)]) : "~";
-    const std::string_view shown = uiutils::trim_str(item, w);
     if (i == s.list.offset) {
-      uiutils::reverse_wadd_inlinestr(win, r, shown, w);
+      uiutils::reverse_wadd_inlinestr(win, r, item, w, uiutils::Cut::KeepStart);
     } else {
-      mvwaddnstr(win, r, 0, shown.data(), static_cast<int>(shown.size()));
+      uiutils::put_text(win, r, item, w, uiutils::Cut::KeepStart);
     }
   }
 }

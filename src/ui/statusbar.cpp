@@ -17,9 +17,8 @@ void draw(Statusbar& bar) {
     return;
   }
   werase(win);
-  const std::string shown =
-      uiutils::inlinestr(bar.input_mode ? ":" + bar.text : bar.text, uiutils::width(win));
-  mvwaddnstr(win, 0, 0, shown.data(), static_cast<int>(shown.size()));
+  uiutils::put_text(win, 0, bar.input_mode ? ":" + bar.text : bar.text, uiutils::width(win),
+                    uiutils::Cut::KeepEnd);
   uiutils::check(wrefresh(win) == OK);
 }
 

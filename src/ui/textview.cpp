@@ -1,5 +1,7 @@
 #include "ui/textview.hpp"
 
+#include <vector>
+
 #include "ui/uiutils.hpp"
 
 namespace morvane::textview {
@@ -20,10 +22,17 @@ void draw(const Listview& lines, WINDOW* win) {
   const int w = uiutils::width(win);
   for (int r = 0; r < h; ++r) {
     const int64_t i = lines.offset + r;
-    const std::string_view line =
-        i < lines.count() ? std::string_view(lines.items[static_cast<size_t>(i)]) : "~";
-    const std::string_view shown = uiutils::trim_str(line, w);
-    mvwaddnstr(win, r, 0, shown.data(), static_cast<int>(shown.size()));
+    if (i >= lines.count()) {
+      uiutils::put_text(win, r, "~", w, uiutils::Cut::KeepStart);
+      continue;
+    }
+    std::vector<uiutils::Marked> marks;
+    if (lines.mark && lines.mark->at == i) {
+      const auto begin = static_cast<size_t>(lines.mark->column);
+      marks.push_back({begin, begin + static_cast<size_t>(lines.mark->length)});
+    }
+    uiutils::put_text(win, r, lines.items[static_cast<size_t>(i)], w, uiutils::Cut::KeepStart,
+                      marks);
   }
 }
 

@@ -17,7 +17,8 @@ inline Listview make() {
 // The pieces between line feeds, and the piece after the last one even when empty.
 Listview make_string(std::string_view text);
 
-// Row r shows line offset + r cut to the window's width, or "~" past the last line.
+// Row r shows line offset + r cut to the window's width, or "~" past the last line; the mark,
+// if any, in reverse video.
 void draw(const Listview& lines, WINDOW* win);
 
 }  // namespace morvane::textview

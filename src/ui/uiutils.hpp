@@ -1,5 +1,6 @@
 // Drawing helpers shared by the widgets, views and status bar of the console browser: owned
-// curses windows, checked curses calls, texts fitted to a width, and the column split.
+// curses windows, checked curses calls, texts fitted to a width and written as the screen can
+// show them, and the column split.
 #pragma once
 
 #include <curses.h>
@@ -75,8 +76,31 @@ std::string inlinestr(std::string_view text, int w);
 // The first w bytes of the text.
 std::string_view trim_str(std::string_view text, int w);
 
-// Row `row` of the window in reverse video: w blanks, then inlinestr(text, w).
-void reverse_wadd_inlinestr(WINDOW* win, int row, std::string_view text, int w);
+// The text as the screen shows it, one column per byte of the result: printable ASCII as it
+// is, a control byte in caret form (^J, ^?), a byte above 127 as "M-" and the form of its low
+// seven bits (M-i, M-^J). Nothing else reaches a window, so no byte of a file can move the
+// cursor, clear the screen or spill into the next row.
+std::string escape(std::string_view text);
+
+// How a text longer than its row is cut: keeping its first columns (trim_str, for lines of
+// content), or its last ones after "..." (inlinestr, for names and messages).
+enum class Cut { KeepStart, KeepEnd };
+
+// Bytes [begin, end) of a text drawn in reverse video.
+struct Marked {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// Writes the text at (row, 0): escaped, then cut to w columns, the marked bytes in reverse
+// video (as much of them as the cut leaves). Every text of the browser is drawn through here.
+void put_text(WINDOW* win, int row, std::string_view text, int w, Cut cut,
+              const std::vector<Marked>& marks = {});
+
+// Row `row` of the window in reverse video: w blanks, then the text cut to w columns
+// (inlinestr(text, w) unless told to keep the start).
+void reverse_wadd_inlinestr(WINDOW* win, int row, std::string_view text, int w,
+                            Cut cut = Cut::KeepEnd);
 
 struct Span {
   int column = 0;

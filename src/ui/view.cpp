@@ -1,8 +1,10 @@
 #include "ui/view.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "ui/search.hpp"
 #include "ui/textview.hpp"
 #include "util/overloaded.hpp"
 
@@ -58,9 +60,9 @@ View make() {
   return View{std::make_shared<Listview>(textview::make())};
 }
 
-const View& make_help() {
-  static const View help = make_text(help_text());
-  return help;
+View make_help() {
+  static const Listview help = textview::make_string(help_text());
+  return View{std::make_shared<Listview>(help)};
 }
 
 View make_text(std::string_view text) {
@@ -125,6 +127,98 @@ void draw(const View& v, WINDOW* win) {
                         [win](const std::shared_ptr<Selectview>& s) { selectview::draw(*s, win); },
                         [win](const std::shared_ptr<Hexview>& h) { hexview::draw(*h, win); }},
              v.value);
+}
+
+namespace {
+
+std::string percent_line(const char* unit, int64_t at, int64_t count, int64_t shown) {
+  const int64_t percent = count == 0 ? 100 : std::min(shown, count) * 100 / count;
+  return std::string(unit) + " " + std::to_string(at) + "/" + std::to_string(count) + " " +
+         std::to_string(percent) + "%";
+}
+
+bool find_in_text(Listview& l, std::string_view query, bool next, int rows) {
+  const bool after_mark = next && l.mark;
+  const std::optional<Found> found = search::in_lines(
+      l.items, query, after_mark ? l.mark->at : l.offset, after_mark ? l.mark->column + 1 : 0);
+  if (!found) {
+    return false;
+  }
+  l.mark = found;
+  if (found->at < l.offset || found->at >= l.offset + rows) {
+    l.offset = found->at;
+  }
+  return true;
+}
+
+bool find_in_items(Selectview& s, std::string_view query, bool next) {
+  const int64_t from = s.list.offset + (next ? 1 : 0);
+  const std::optional<Found> found = search::in_lines(s.list.items, query, from, 0);
+  if (!found) {
+    return false;
+  }
+  selectview::move_to(s, found->at);
+  return true;
+}
+
+bool find_in_bytes(Hexview& h, std::string_view query, bool next, int rows, int width) {
+  const int64_t from = next && h.mark ? h.mark->at + 1 : h.offset;
+  const std::optional<Found> found = search::in_bytes(h.content, search::hex_query(query), from);
+  if (!found) {
+    return false;
+  }
+  h.mark = found;
+  const int64_t b = std::max<int64_t>(hexview::adjust_params(width).bytes_per_row, 1);
+  const int64_t first = h.offset / b;
+  if (found->at / b < first || found->at / b >= first + rows) {
+    h.offset = found->at;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool find(View& v, std::string_view query, bool next, int rows, int width) {
+  return std::visit(
+      Overloaded{
+          [&](const std::shared_ptr<Listview>& l) { return find_in_text(*l, query, next, rows); },
+          [&](const std::shared_ptr<Selectview>& s) { return find_in_items(*s, query, next); },
+          [&](const std::shared_ptr<Hexview>& h) {
+            return find_in_bytes(*h, query, next, rows, width);
+          }},
+      v.value);
+}
+
+std::string position(const View& v, int rows, int width) {
+  if (rows <= 0) {
+    return "";
+  }
+  return std::visit(
+      Overloaded{[rows](const std::shared_ptr<Listview>& l) {
+                   if (l->offset == 0 && l->count() <= rows) {
+                     return std::string();
+                   }
+                   return percent_line("line", l->offset, l->count(), l->offset + rows);
+                 },
+                 [rows](const std::shared_ptr<Selectview>& s) {
+                   // The first row holds the title.
+                   if (s->list.count() <= rows - 1) {
+                     return std::string();
+                   }
+                   return percent_line("item", s->list.offset, s->list.count(), s->list.offset + 1);
+                 },
+                 [rows, width](const std::shared_ptr<Hexview>& h) {
+                   const int64_t b = hexview::adjust_params(width).bytes_per_row;
+                   if (b == 0) {
+                     return std::string();
+                   }
+                   const int64_t first = h->offset / b;
+                   if (first == 0 && h->length() <= rows * b) {
+                     return std::string();
+                   }
+                   return percent_line("byte", h->offset, h->length(), (first + rows) * b);
+                 }},
+      v.value);
 }
 
 }  // namespace morvane::view

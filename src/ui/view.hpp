@@ -28,8 +28,8 @@ namespace view {
 
 // A text view with no lines.
 View make();
-// The help notice, built once and shared by every widget; it never moves.
-const View& make_help();
+// The help notice: a text view of lines built once; each view made of it scrolls on its own.
+View make_help();
 View make_text(std::string_view text);
 View make_select(std::vector<std::string> items, std::string title);
 View make_hex(std::string_view bytes, std::shared_ptr<const void> owner);
@@ -46,6 +46,20 @@ void move_home(View& v);
 void move_end(View& v);
 
 void draw(const View& v, WINDOW* win);
+
+// Searches for the query from the view's current place (its first line, selected item or
+// byte), or from just after its last match when `next`: in the lines of a text view, in the
+// items of a select view (the match becomes the selection), in the bytes of a hex view (the
+// query read by search::hex_query). Moves the view so that the match shows in a window of
+// `rows` rows and `width` columns, and marks it. Answers false, the view unchanged, when there
+// is no match.
+bool find(View& v, std::string_view query, bool next, int rows, int width);
+
+// Where the view stands in a window of rows × width: "line 17/62 58%" (the first line shown,
+// the number of lines, the share of them shown so far), "item 3/5 60%" (the selected item),
+// "byte 323/1234 27%" (the byte position). Positions count from 0, as `g` takes them. Empty
+// when the whole content shows from its start, and in a window of no row.
+std::string position(const View& v, int rows, int width);
 
 }  // namespace view
 

@@ -53,13 +53,23 @@ int content_height(const Widget& w) {
   return uiutils::height(w.content.get());
 }
 
-// Moves apply to the view, never to the help notice.
+// Moves apply to the view; to the help notice only when it does not fit in the window, and
+// never past its last full page.
 template <typename Move>
 void move(Widget& w, Move&& m) {
   if (!w.help_shown) {
     m(w.view);
     draw(w);
+    return;
   }
+  const auto* help = std::get_if<std::shared_ptr<Listview>>(&w.help.value);
+  const int rows = content_height(w);
+  if (help == nullptr || (*help)->count() <= rows) {
+    return;
+  }
+  m(w.help);
+  (*help)->offset = std::min((*help)->offset, (*help)->count() - rows);
+  draw(w);
 }
 
 }  // namespace
@@ -85,6 +95,7 @@ Widget clone(const Widget& w) {
   c.view = w.view;
   c.help_shown = w.help_shown;
   c.context = w.context;
+  c.help = w.help;
   return c;
 }
 
@@ -120,7 +131,7 @@ void draw(Widget& w) {
   }
   if (WINDOW* content = w.content.get()) {
     werase(content);
-    view::draw(w.help_shown ? view::make_help() : w.view, content);
+    view::draw(w.help_shown ? w.help : w.view, content);
     uiutils::check(wrefresh(content) == OK);
   }
   if (WINDOW* top = w.top_bar.get()) {
@@ -134,6 +145,17 @@ void draw(Widget& w) {
                                     w.width);
     uiutils::check(wrefresh(bottom) == OK);
   }
+}
+
+std::string position(const Widget& w) {
+  return view::position(w.help_shown ? w.help : w.view, content_height(w), w.width);
+}
+
+bool find(Widget& w, std::string_view query, bool next) {
+  w.help_shown = false;
+  const bool found = view::find(w.view, query, next, content_height(w), w.width);
+  draw(w);
+  return found;
 }
 
 void fetch_file(Widget& w) {
@@ -203,6 +225,8 @@ void on_event(Widget& w, int key, const SetStatus& set_status, const GetInput& g
   switch (key) {
     case 'h':
       w.help_shown = !w.help_shown;
+      // The notice opens at its beginning.
+      view::move_home(w.help);
       draw(w);
       break;
     case 'f':

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/cachedfile.hpp"
@@ -36,6 +37,8 @@ struct Widget {
   View view;
   bool help_shown = true;
   SearchContext context;
+  // The help notice as this widget scrolls it (shared with its clones, as the view is).
+  View help = view::make_help();
 };
 
 namespace widget {
@@ -63,6 +66,13 @@ void resize(Widget& w, WINDOW* parent, int y, int x, int h, int width);
 // Bold bars for the active widget.
 void set_active(Widget& w, bool active);
 void draw(Widget& w);
+
+// Where the content window stands (view::position of the help notice while it is shown).
+std::string position(const Widget& w);
+
+// Searches the view for the query (view::find), hiding the help notice, and draws; answers
+// whether there was a match.
+bool find(Widget& w, std::string_view query, bool next);
 
 void fetch_file(Widget& w);
 void fetch_stats(Widget& w);

@@ -42,7 +42,9 @@ const std::string kObjectListing =
     kHelp;
 
 const std::string kUiListing =
-    "Usage: morvane ui <options> <filename>\nLaunch the fancy console UI\n" + kHelp;
+    "Usage: morvane ui <options> <filename>\nLaunch the fancy console UI\n"
+    "  --options options filename\n" +
+    kHelp;
 
 struct Case {
   const char* what;

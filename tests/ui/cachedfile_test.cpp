@@ -3,11 +3,15 @@
 #include "ui/cachedfile.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "data/indirectobject.hpp"
+#include "params/params.hpp"
 #include "support/run.hpp"
 #include "ui/ui_fixtures.hpp"
 #include "util/errors.hpp"
@@ -141,6 +145,73 @@ TEST(Cachedfile, FilesWithoutCrossReferences) {
     EXPECT_EQ(failure_of([&] { cachedfile::decode_stream(*f, Key::object(1, 0)); }), trailers);
     EXPECT_EQ(failure_of([&] { cachedfile::fetch_refs(*f, Key::object(1, 0)); }),
               "PDF error : Could not load document !\n");
+  }
+}
+
+TEST(Cachedfile, PasswordAskedForAndGiven) {
+  const Params saved = global;
+  // User password "623", owner password unknown.
+  const auto f =
+      cachedfile::make_file(std::string(MORVANE_FIXTURES) + "/ui/encrypted-40-bit-R3.pdf");
+  EXPECT_TRUE(cachedfile::needs_password(*f));
+  EXPECT_FALSE(f->document.has_value());
+  EXPECT_EQ(failure_of([&] { cachedfile::fetch_trailers(*f); }),
+            "PDF error : Invalid user and owner passwords for encrypted document !\n");
+
+  global.user_password = "624";
+  cachedfile::reload(*f);
+  EXPECT_TRUE(cachedfile::needs_password(*f));
+
+  global.user_password = "623";
+  cachedfile::reload(*f);
+  EXPECT_FALSE(cachedfile::needs_password(*f));
+  ASSERT_TRUE(f->document.has_value());
+  EXPECT_TRUE(cachedfile::fetch_stats(*f).user_password_valid);
+  EXPECT_EQ(failure_of([&] { cachedfile::fetch_trailers(*f); }), "no failure");
+  global = saved;
+
+  // A file that fails for any other reason needs no password.
+  const TempDir dir;
+  EXPECT_FALSE(cachedfile::needs_password(
+      *cachedfile::make_file(dir.write("rejected.pdf", testing::rejected_pdf()))));
+}
+
+// A file truncated while the browser reads it: read into memory, it gives the bytes that were
+// there; a mapping copied out would kill the process with SIGBUS at the first vanished page.
+// The reading runs in a child process, started a little before the truncation, a few times.
+TEST(Cachedfile, FileTruncatedWhileRead) {
+  const TempDir dir;
+  const std::string path = dir.path() + "/shrinking.pdf";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    // 64 MiB of holes: quick to make, long enough to copy.
+    ASSERT_EQ(::truncate(dir.write("shrinking.pdf", "").c_str(), off_t{64} << 20), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      // The failed search for cross-reference data reports on standard error.
+      ::freopen("/dev/null", "w", stderr);
+      (void)!::write(ready[1], "x", 1);
+      try {
+        const auto f = cachedfile::make_file(path);
+        ::_exit(cachedfile::contents(*f).view.size() <= (size_t{64} << 20) ? 0 : 1);
+      } catch (...) {
+        ::_exit(2);
+      }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(200 * attempt));
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   }
 }
 

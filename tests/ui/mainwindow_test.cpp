@@ -14,156 +14,28 @@
 #include <vector>
 
 #include "support/run.hpp"
-#include "ui/tmux_support.hpp"
+#include "ui/browser_support.hpp"
 #include "ui/ui_fixtures.hpp"
 
 namespace morvane {
 namespace {
 
+using testing::bold_widget;
+using testing::Browser;
+using testing::has;
+using testing::Keys;
 using testing::read_file;
-using testing::TempDir;
-using testing::Tmux;
-using Keys = std::vector<std::string>;
+using testing::row;
+using testing::row_is;
+using testing::row_starts;
+using testing::screen_of;
+using testing::skip;
 
-// Row y of a captured screen.
-std::string row(const std::string& screen, int y) {
-  std::istringstream in(screen);
-  std::string line;
-  for (int i = 0; i <= y && std::getline(in, line); ++i) {
-    if (i == y) {
-      return line;
-    }
-  }
-  return "";
-}
+const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
-std::function<bool(const std::string&)> row_is(int y, const std::string& text) {
-  return [y, text](const std::string& s) { return row(s, y) == text; };
-}
-
-// Waiting on the row being asserted: a text found elsewhere on the screen may already be there
-// before the keys are handled.
-std::function<bool(const std::string&)> row_starts(int y, const std::string& prefix) {
-  return [y, prefix](const std::string& s) { return row(s, y).starts_with(prefix); };
-}
-
-std::function<bool(const std::string&)> has(const std::string& text) {
-  return [text](const std::string& s) { return s.find(text) != std::string::npos; };
-}
-
-// The index of the widget whose bar is bold on row y of a styled screen, -1 for none: the
-// widgets are the pieces between the separators.
-int bold_widget(const std::string& styled, int y) {
-  const std::string line = row(styled, y);
-  const std::string separator = "\x0ex";
-  size_t start = 0;
-  for (int i = 0;; ++i) {
-    const size_t end = line.find(separator, start);
-    const std::string piece = line.substr(start, end - start);
-    if (piece.find("\x1b[1m") != std::string::npos || piece.find("\x1b[1;") != std::string::npos) {
-      return i;
-    }
-    if (end == std::string::npos) {
-      return -1;
-    }
-    start = end + separator.size();
-  }
-}
-
-// The settings of stty -a without the size, which a resize changes.
-std::string modes(std::string stty) {
-  const size_t rows = stty.find("rows ");
-  const size_t end = stty.find("line =");
-  if (rows != std::string::npos && end != std::string::npos && rows < end) {
-    stty.erase(rows, end - rows);
-  }
-  return stty;
-}
-
-// One run of the browser in a tmux session: the files it needs, the session, and the shell
-// around the program that records the terminal settings before and after and the exit status.
-class Browser {
- public:
-  Browser(const std::string& name, int columns, int rows, const std::string& file_argument,
-          const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& [file, content] : files) {
-      dir_.write(file, content);
-    }
-    const std::string command =
-        "sh -c 'trap true INT TERM QUIT; stty -a > before.txt; ASAN_OPTIONS=log_path=" +
-        dir_.path() + "/sanitizer " + MORVANE_BIN + " ui " + file_argument +
-        "; echo $? > status.tmp; stty -a > after.txt; mv status.tmp status.txt; exec sleep 600'";
-    tmux_ = std::make_unique<Tmux>(name, dir_.path(), columns, rows, command);
-  }
-
-  Tmux& tmux() { return *tmux_; }
-
-  // Types the keys and waits for the screen to satisfy done.
-  std::string type(const Keys& keys, const std::function<bool(const std::string&)>& done) {
-    tmux_->keys(keys);
-    return tmux_->wait_for(done);
-  }
-
-  // Waits for the program to end; answers its exit status as the shell saw it.
-  std::string status() {
-    const std::string path = dir_.path() + "/status.txt";
-    tmux_->wait_for([&](const std::string&) { return std::filesystem::exists(path); });
-    return read_file(path);
-  }
-
-  // The terminal settings as the shell had them before the program, and after it.
-  std::string before() const { return modes(read_file(dir_.path() + "/before.txt")); }
-
-  std::string after() const { return modes(read_file(dir_.path() + "/after.txt")); }
-
-  // What the sanitizers reported, if anything.
-  std::string sanitizer_reports() const {
-    std::string out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-      if (e.path().filename().string().rfind("sanitizer", 0) == 0) {
-        out += read_file(e.path().string());
-      }
-    }
-    return out;
-  }
-
-  // Ends with the exit status given and the terminal as it was.
-  void expect_clean_end(const std::string& status) {
-    EXPECT_EQ(this->status(), status);
-    EXPECT_EQ(after(), before());
-    EXPECT_NE(before(), "");
-    EXPECT_EQ(sanitizer_reports(), "");
-  }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Tmux> tmux_;
-};
-
-bool skip() {
-  return !testing::program_built() || !Tmux::available();
-}
-
-#define SKIP_WITHOUT_TMUX()                       \
-  if (skip()) {                                   \
-    GTEST_SKIP() << "needs the program and tmux"; \
-  }
-
-// The screen from its rows, as capture-pane prints it.
-std::string screen_of(const std::vector<std::string>& rows) {
-  std::string out;
-  for (const std::string& r : rows) {
-    out += r + "\n";
-  }
-  return out;
-}
-
-const std::vector<std::pair<std::string, std::string>> kBrowse = {
-    {"browse.pdf", testing::browse_pdf()}};
-
-// The start screen at 80 × 24: the reserved top line, the file name, the help notice in 20 rows,
-// the title and the status bar.
-const std::string kStartScreen = screen_of({"",
+// The start screen at 80 × 24: the top line with the position in the help notice (20 of its 31
+// lines show), the file name, the help notice in 20 rows, the title and the status bar.
+const std::string kStartScreen = screen_of({std::string(67, ' ') + "line 0/31 64%",
                                             "browse.pdf",
                                             "",
                                             "      HELP",
@@ -232,7 +104,7 @@ TEST(Mainwindow, ObjectsTrailerStatisticsHelpAndQuit) {
                             "/ID : (first)", ""});
   EXPECT_EQ(b.type({"i"}, [&](const std::string& s) { return s == statistics; }), statistics);
 
-  // The notice over the statistics, and back; arrows do nothing meanwhile.
+  // The notice over the statistics, and back; arrows scroll the notice, not the view.
   EXPECT_EQ(row(b.type({"h"}, row_is(22, "<statistics><help>")), 3), "      HELP");
   EXPECT_EQ(b.type({"Down", "Down", "h"}, row_is(22, "<statistics>")), statistics);
 
@@ -417,17 +289,17 @@ TEST(Mainwindow, FileThatCannotBeRead) {
   b.expect_clean_end("2\n");
 }
 
-// A terminal that cannot give the browser what it needs (no cursor movement, no input from it) is
-// a failure, reported as such.
+// A terminal type that curses does not know, or one that cannot move the cursor, cannot hold the
+// browser: it says so, and the terminal is left as it was.
 TEST(Mainwindow, TerminalThatFailsTheBrowser) {
-  if (!testing::program_built()) {
-    GTEST_SKIP() << "no program in this build";
+  SKIP_WITHOUT_TMUX();
+  for (const std::string term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    Browser b("term-" + term, 80, 24, "browse.pdf", kBrowse, testing::Start{"TERM=" + term + " "});
+    const std::string s = b.tmux().wait_for(has("!"));
+    EXPECT_EQ(row(s, 0), "UNEXPECTED ERROR : Cannot start the screen on terminal " + term + " !");
+    b.expect_clean_end("2\n");
   }
-  const auto r = testing::run_program(
-      "/usr/bin/env",
-      {"TERM=dumb", MORVANE_BIN, "ui", std::string(MORVANE_FIXTURES) + "/sample.pdf"}, "", 30);
-  EXPECT_EQ(r.err.rfind("Assertion failed at: src/ui/", 0), 0U) << r.err;
-  EXPECT_EQ(r.status, 3);
 }
 
 TEST(Mainwindow, InterruptQuitAndTerminate) {

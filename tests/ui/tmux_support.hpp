@@ -58,6 +58,15 @@ class Tmux {
     tmux({"resize-window", "-t", "ui", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   }
 
+  // The terminal device of the pane, as its programs have it.
+  std::string pane_tty() const {
+    std::string tty = tmux({"display-message", "-p", "-t", "ui", "#{pane_tty}"}).out;
+    while (!tty.empty() && tty.back() == '\n') {
+      tty.pop_back();
+    }
+    return tty;
+  }
+
   // The process id of the pane's first process.
   int pane_pid() const {
     return std::stoi(tmux({"display-message", "-p", "-t", "ui", "#{pane_pid}"}).out);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/reading/pdfbuilder.hpp"
 #include "stream/pdfstream.hpp"
@@ -45,6 +47,11 @@ inline std::string browse_pdf() {
   return b.finish(b.xref(" /Root 1 0 R /Info 6 0 R /ID [ (first) (second) ]"));
 }
 
+// The files of a browser run on browse_pdf().
+inline std::vector<std::pair<std::string, std::string>> browse_files() {
+  return {{"browse.pdf", browse_pdf()}};
+}
+
 // A file that the full parse rejects (object 3 never ends) while its cross-reference section
 // and its other objects are sound; object 4 is free.
 inline std::string rejected_pdf() {
@@ -53,6 +60,18 @@ inline std::string rejected_pdf() {
   b.obj(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
   b.obj(3, "<< /Type /Page /Parent 2 0 R");
   b.stream(5, "", "raw stream data");
+  return b.finish(b.xref(" /Root 1 0 R"));
+}
+
+// A catalog whose keys hold a line feed, a carriage return and a tab (written #0A, #0D, #09),
+// each referring to object 4, and the stream 5 whose filter name holds the escape sequence that
+// clears a terminal.
+inline std::string control_pdf() {
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, "<< /Type /Catalog /Pages 2 0 R /LF#0Aname 4 0 R /CR#0Dname 4 0 R /Bad#09Tab 4 0 R >>");
+  b.obj(2, "<< /Type /Pages /Kids [ ] /Count 0 >>");
+  b.obj(4, "<< /Note (four) >>");
+  b.stream(5, " /Filter /Bad#1B#5B2Jfilter", "data");
   return b.finish(b.xref(" /Root 1 0 R"));
 }
 

@@ -96,6 +96,61 @@ TEST(Uiutils, ReverseRowAndSubwindows) {
   EXPECT_EQ(sub.get(), nullptr);
 }
 
+TEST(Uiutils, EscapeShowsEveryByteInItsOwnColumns) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+
+  const Case cases[] = {
+      {"printable", "/Type (a b) ~", "/Type (a b) ~"},
+      {"line feed, carriage return, tab", "a\nb\rc\td", "a^Jb^Mc^Id"},
+      {"NUL and escape", std::string("\0\x1b[2J", 5), "^@^[[2J"},
+      {"delete", "\x7f", "^?"},
+      {"high bytes", "caf\xc3\xa9", "cafM-CM-)"},
+      {"high control bytes", "\x9b\xff", "M-^[M-^?"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(uiutils::escape(c.text), c.shown);
+  }
+}
+
+TEST(Uiutils, PutTextEscapesCutsAndMarks) {
+  const testing::OffscreenTerminal term(10, 40);
+  ASSERT_TRUE(term.ok());
+  Window win(newwin(3, 10, 0, 0));
+  const auto reversed = [&](int y) {
+    std::string out;
+    for (int x = 0; x < 10; ++x) {
+      out += (mvwinch(win.get(), y, x) & A_REVERSE) != 0 ? '#' : '.';
+    }
+    return out;
+  };
+
+  // A line feed in a kept-start line neither breaks the row nor spills into the next one.
+  uiutils::put_text(win.get(), 0, "ab\ncdefghijkl", 10, uiutils::Cut::KeepStart, {{3, 5}});
+  EXPECT_EQ(testing::row_text(win.get(), 0), "ab^Jcdefgh");
+  EXPECT_EQ(testing::row_text(win.get(), 1), "");
+  EXPECT_EQ(reversed(0), "....##....");
+
+  // Kept end: the marked bytes move with the cut; those cut away are not drawn.
+  uiutils::put_text(win.get(), 1, "0123456789\tab", 10, uiutils::Cut::KeepEnd, {{2, 4}, {10, 12}});
+  EXPECT_EQ(testing::row_text(win.get(), 1), "...789^Iab");
+  EXPECT_EQ(reversed(1), "......###.");
+
+  // The reverse-video row escapes too; a mark written in reverse video shows in normal video.
+  uiutils::reverse_wadd_inlinestr(win.get(), 2, "x\ty", 10, uiutils::Cut::KeepStart);
+  EXPECT_EQ(testing::row_text(win.get(), 2), "x^Iy");
+  EXPECT_TRUE(testing::row_reversed(win.get(), 2));
+  wattron(win.get(), A_REVERSE);
+  uiutils::put_text(win.get(), 2, "xyz", 3, uiutils::Cut::KeepStart, {{1, 2}});
+  wattroff(win.get(), A_REVERSE);
+  EXPECT_EQ(reversed(2), "#.########");
+}
+
 TEST(Uiutils, AssertionReportNamesTheCheck) {
   try {
     uiutils::check(false);

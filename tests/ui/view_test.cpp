@@ -256,6 +256,109 @@ TEST_F(ViewTest, ViewsDrawIntoTinyAndHugeWindows) {
   }
 }
 
+// Columns of row y of the window in reverse video, as '#', the others as '.'.
+std::string reversed_cells(WINDOW* win, int y) {
+  std::string out;
+  for (int x = 0; x < getmaxx(win); ++x) {
+    out += (mvwinch(win, y, x) & A_REVERSE) != 0 ? '#' : '.';
+  }
+  return out.substr(0, out.find_last_of('#') + 1);
+}
+
+TEST_F(ViewTest, FindInTextMovesOnlyWhenTheMatchIsOffScreen) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += "line " + std::to_string(i) + "\n";
+  }
+  View v = view::make_text(text);
+  const auto offset = [&] { return std::get<std::shared_ptr<Listview>>(v.value)->offset; };
+
+  // In a window of 5 rows: line 2 is on screen, line 12 is not.
+  ASSERT_TRUE(view::find(v, "e 2", false, 5, 20));
+  EXPECT_EQ(offset(), 0);
+  Window win(newwin(5, 20, 0, 0));
+  view::draw(v, win.get());
+  EXPECT_EQ(reversed_cells(win.get(), 2), "...###");
+  EXPECT_EQ(reversed_cells(win.get(), 1), "");
+  ASSERT_TRUE(view::find(v, "e 2", true, 5, 20));
+  EXPECT_EQ(offset(), 20);
+  EXPECT_EQ(drawn(v, 5, 20)[0], "line 20");
+  // A new search starts from the first line shown, the mark's line included.
+  ASSERT_TRUE(view::find(v, "line 2", false, 5, 20));
+  EXPECT_EQ(offset(), 20);
+  ASSERT_TRUE(view::find(v, "line 2", true, 5, 20));
+  EXPECT_EQ(drawn(v, 5, 20)[1], "line 21");
+  EXPECT_FALSE(view::find(v, "line 3", true, 5, 20));
+  EXPECT_FALSE(view::find(v, "nothing", false, 5, 20));
+  // Not found: nothing moved.
+  EXPECT_EQ(offset(), 20);
+  EXPECT_FALSE(view::find(v, "", false, 5, 20));
+}
+
+TEST_F(ViewTest, FindInItemsSelects) {
+  View v = view::make_select(numbered(12), "Results:");
+  ASSERT_TRUE(view::find(v, "item 1", false, 5, 20));
+  EXPECT_EQ(view::get_selection(v), 1);
+  ASSERT_TRUE(view::find(v, "item 1", true, 5, 20));
+  EXPECT_EQ(view::get_selection(v), 10);
+  EXPECT_EQ(drawn(v, 5, 20), (Rows{"Results:", "item 7", "item 8", "item 9", "item 10"}));
+  ASSERT_TRUE(view::find(v, "item 1", true, 5, 20));
+  EXPECT_EQ(view::get_selection(v), 11);
+  EXPECT_FALSE(view::find(v, "item 1", true, 5, 20));
+  EXPECT_EQ(view::get_selection(v), 11);
+}
+
+TEST_F(ViewTest, FindInBytesMarksBothAreas) {
+  std::string bytes(100, '.');
+  bytes.replace(20, 3, "obj");
+  bytes.replace(90, 3, "obj");
+  View v = hex_of(bytes);
+  const auto offset = [&] { return std::get<std::shared_ptr<Hexview>>(v.value)->offset; };
+
+  // As hexadecimal bytes: row 1 of 17 bytes holds bytes 17 to 33, so 20 is its fourth.
+  ASSERT_TRUE(view::find(v, "6F 62 6A", false, 3, 80));
+  EXPECT_EQ(offset(), 0);
+  Window win(newwin(3, 80, 0, 0));
+  view::draw(v, win.get());
+  EXPECT_EQ(reversed_cells(win.get(), 1),
+            std::string(19, '.') + std::string(8, '#') + std::string(39, '.') + "###");
+  // The next one is off screen: the dump moves to its row.
+  ASSERT_TRUE(view::find(v, "\"obj\"", true, 3, 80));
+  EXPECT_EQ(offset(), 90);
+  EXPECT_EQ(drawn(v, 3, 80)[0].substr(0, 8), "00000055");
+  EXPECT_FALSE(view::find(v, "obj", true, 3, 80));
+  EXPECT_FALSE(view::find(v, "00 00", false, 3, 80));
+}
+
+TEST_F(ViewTest, PositionOnlyWhenTheContentDoesNotShowWhole) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) {
+    text += "l\n";
+  }
+  // 11 lines, the last one empty.
+  View lines = view::make_text(text);
+  EXPECT_EQ(view::position(lines, 11, 80), "");
+  EXPECT_EQ(view::position(lines, 4, 80), "line 0/11 36%");
+  view::move_down(lines, 80, 9);
+  EXPECT_EQ(view::position(lines, 4, 80), "line 9/11 100%");
+  // Scrolled even though it would fit.
+  EXPECT_EQ(view::position(lines, 20, 80), "line 9/11 100%");
+
+  View items = view::make_select(numbered(8), "T");
+  EXPECT_EQ(view::position(items, 9, 80), "");
+  view::move_to(items, 3);
+  EXPECT_EQ(view::position(items, 8, 80), "item 3/8 50%");
+
+  View hex = hex_of(std::string(100, 'x'));
+  EXPECT_EQ(view::position(hex, 6, 80), "");
+  EXPECT_EQ(view::position(hex, 5, 80), "byte 0/100 85%");
+  view::move_down(hex, 80, 2);
+  EXPECT_EQ(view::position(hex, 5, 80), "byte 34/100 100%");
+  EXPECT_EQ(view::position(hex, 5, 5), "");
+  EXPECT_EQ(view::position(view::make(), 3, 80), "");
+  EXPECT_EQ(view::position(hex_of(""), 3, 80), "");
+}
+
 TEST_F(ViewTest, CopiesShareTheirPosition) {
   View a = view::make_text("0\n1\n2");
   View b = a;
