@@ -1,6 +1,8 @@
 #include "ui/widget.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <variant>
 
 #include "data/indirectobject.hpp"
 #include "stats/stats.hpp"
@@ -148,7 +150,16 @@ void draw(Widget& w) {
 }
 
 std::string position(const Widget& w) {
-  return view::position(w.help_shown ? w.help : w.view, content_height(w), w.width);
+  if (w.help_shown) {
+    // The notice at its first line leaves the top line blank, as the browser has always opened;
+    // its position shows once it is scrolled.
+    const auto* lines = std::get_if<std::shared_ptr<Listview>>(&w.help.value);
+    if (lines != nullptr && (*lines)->offset == 0) {
+      return "";
+    }
+    return view::position(w.help, content_height(w), w.width);
+  }
+  return view::position(w.view, content_height(w), w.width);
 }
 
 bool find(Widget& w, std::string_view query, bool next) {

@@ -67,7 +67,8 @@ void resize(Widget& w, WINDOW* parent, int y, int x, int h, int width);
 void set_active(Widget& w, bool active);
 void draw(Widget& w);
 
-// Where the content window stands (view::position of the help notice while it is shown).
+// Where the content window stands (view::position of the help notice while it is shown and
+// scrolled from its first line; nothing while it shows from its start).
 std::string position(const Widget& w);
 
 // Searches the view for the query (view::find), hiding the help notice, and draws; answers

@@ -495,9 +495,10 @@ class SerialTest(unittest.TestCase):
             self.assertRegex(done.stdout, r"\n  ok +1\n  error +3\n")
             unexpected = "Type error : Unexpected entry /{} in instance of class viewer_prefs " \
                          "in object N at entry /ViewerPreferences !"
+            # morvane itself prints the control bytes of names as #xx.
             faults = ["PDF error : Error in Flate/Zlib stream in object N !",
                       unexpected.format("Cost$x^$"),
-                      unexpected.format(r"E\x1b]0;title\x07\x1b[31mX")]
+                      unexpected.format("E#1B]0;title#07#1B[31mX")]
             self.assertIn("Most common first errors, of 3 files that did not pass (top 10):\n" +
                           "".join(f"        1  {f}\n" for f in faults) + "\n", done.stdout)
             with open(report, encoding="utf-8") as f:

@@ -74,7 +74,8 @@ TEST(MainwindowTerminal, TerminalThatCannotHideTheCursor) {
 }
 
 // Names with a line feed, a carriage return and a tab, a filter name holding the sequence that
-// clears a terminal, a file name with a tab: all shown escaped, each row in its place.
+// clears a terminal (messages and entry paths already write such names with # escapes), a file
+// name with a tab (escaped where it is drawn): each row in its place.
 TEST(MainwindowTerminal, ControlBytesAreShownEscaped) {
   SKIP_WITHOUT_TMUX();
   Browser b("control", 80, 24, "\"tab\there.pdf\"", {{"tab\there.pdf", testing::control_pdf()}});
@@ -83,9 +84,9 @@ TEST(MainwindowTerminal, ControlBytesAreShownEscaped) {
 
   s = b.type({"4", "r"}, row_is(22, "<refs to object 4>"));
   EXPECT_EQ(row(s, 2), "Search results:");
-  EXPECT_EQ(row(s, 3), " in object 1 at entry /LF^Jname");
-  EXPECT_EQ(row(s, 4), " in object 1 at entry /CR^Mname");
-  EXPECT_EQ(row(s, 5), " in object 1 at entry /Bad^ITab");
+  EXPECT_EQ(row(s, 3), " in object 1 at entry /LF#0Aname");
+  EXPECT_EQ(row(s, 4), " in object 1 at entry /CR#0Dname");
+  EXPECT_EQ(row(s, 5), " in object 1 at entry /Bad#09Tab");
   EXPECT_EQ(row(s, 6), "~");
   // The selection is the first item, in reverse video on its own row.
   const std::string styled = b.tmux().styled_screen();
@@ -100,7 +101,7 @@ TEST(MainwindowTerminal, ControlBytesAreShownEscaped) {
   s = b.type({"5", "o", "d"}, has("filter"));
   // The message is longer than the bar: its end shows.
   EXPECT_EQ(row(s, 23),
-            "...error : Invalid stream filter : Bad^[[2Jfilter in object 5 at entry /Filter !");
+            "...rror : Invalid stream filter : Bad#1B[2Jfilter in object 5 at entry /Filter !");
   EXPECT_EQ(row(s, 22), "<object 5>");
   EXPECT_EQ(row(s, 1), "tab^Ihere.pdf");
   b.tmux().keys({"q"});

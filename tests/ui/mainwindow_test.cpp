@@ -33,9 +33,9 @@ using testing::skip;
 
 const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
-// The start screen at 80 × 24: the top line with the position in the help notice (20 of its 31
-// lines show), the file name, the help notice in 20 rows, the title and the status bar.
-const std::string kStartScreen = screen_of({std::string(67, ' ') + "line 0/31 64%",
+// The start screen at 80 × 24: the blank top line (the help notice at its start shows no
+// position), the file name, the help notice in 20 rows, the title and the status bar.
+const std::string kStartScreen = screen_of({"",
                                             "browse.pdf",
                                             "",
                                             "      HELP",
