@@ -104,8 +104,13 @@ class Browser {
     for (const auto& [file, content] : files) {
       dir_.write(file, content);
     }
+    // The terminal library keeps what it allocated for a terminal type it then refuses; that
+    // is its leak, not ours.
+    dir_.write("lsan.supp", "leak:libtinfo.so\nleak:libncurses\n");
     const std::string script = "trap true INT TERM QUIT; stty -a > before.txt; " + start.env +
                                "ASAN_OPTIONS=log_path=" + dir_.path() + "/sanitizer " +
+                               "LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir_.path() +
+                               "/lsan.supp " +
                                program_path() + " ui " + file_argument +
                                "; echo $? > status.tmp; stty -a > after.txt; mv status.tmp "
                                "status.txt";
