@@ -1,9 +1,12 @@
 // The full check of `extract` on a file's bytes: reading, type inference, structure and
 // content-stream checks; an input of odd length also writes every dump (objects, types, graph)
-// to /dev/null. The entry point takes a file name: the bytes go to a file of this process first.
+// to /dev/null. Then the same check going on after every fault (--all-errors), with a limit on
+// the faults for one input in five, and its summary and JSON report. The entry point takes a
+// file name: the bytes go to a file of this process first.
 #include "file/checking.hpp"
 #include "fuzz/fuzz.hpp"
 #include "params/openfile.hpp"
+#include "stats/jsonreport.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvane;
@@ -17,5 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     global.dump_visjs = "/dev/null";
   }
   fuzz::guarded([&] { file::check_file(file.path()); });
+
+  Faults faults(true, size % 5 == 0 ? 3 : 0);
+  try {
+    fuzz::guarded([&] { file::check_file(file.path(), &faults); });
+  } catch (const FaultLimit&) {  // NOLINT(bugprone-empty-catch): the run is over
+  }
+  (void)faults::summary(faults);
+  JsonReport report;
+  report.command = "extract";
+  report.file = file.path();
+  report.all_errors = true;
+  report.pass = faults.count() == 0;
+  (void)jsonreport::to_string(report, faults);
   return 0;
 }
