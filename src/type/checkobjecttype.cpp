@@ -233,6 +233,11 @@ class Checker {
   void asked(const Key& key);
   // "KIND: message context" for the first fault of one alternative of a variant.
   std::string explain(const Kind& alt, const Error& e) const;
+  // Checks the object against one alternative of a variant. When it matches, the context keeps
+  // the changes and the type found is answered; otherwise the context is put back as it was and
+  // the failure is given to `failed`. Failures that end the whole object are thrown.
+  template <typename Failed>
+  std::optional<Found> try_alternative(Obj o, const Kind& alt, Failed&& failed);
   // The first fault of an alternative that was refused without being tried.
   std::optional<std::string> first_fault(Obj o, const Kind& alt);
 
@@ -333,12 +338,14 @@ std::string Checker::explain(const Kind& alt, const Error& e) const {
          faults::ctxt_within(Ctxt{f.object, f.pos, f.entry}, c_.key);
 }
 
-std::optional<std::string> Checker::first_fault(Obj o, const Kind& alt) {
+template <typename Failed>
+std::optional<Found> Checker::try_alternative(Obj o, const Kind& alt, Failed&& failed) {
   const Snapshot s = type::copy_context(ctx_);
   const size_t mark = pending_asked_.size();
-  std::optional<std::string> why;
   try {
-    check(o, alt, true);
+    Found r = check(o, alt, true);
+    type::release_context(ctx_, s);
+    return r;
   } catch (const NestingError&) {
     type::assign_context(ctx_, s);
     pending_asked_.resize(mark);
@@ -348,7 +355,25 @@ std::optional<std::string> Checker::first_fault(Obj o, const Kind& alt) {
     pending_asked_.resize(mark);
     throw;
   } catch (const Error& e) {
-    why = explain(alt, e);
+    type::assign_context(ctx_, s);
+    pending_asked_.resize(mark);
+    failed(e);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Checker::first_fault(Obj o, const Kind& alt) {
+  std::optional<std::string> why;
+  // It fails without changing anything (rejects_at_once): should it match, its changes are
+  // undone all the same.
+  const Snapshot s = type::copy_context(ctx_);
+  const size_t mark = pending_asked_.size();
+  try {
+    try_alternative(o, alt, [&](const Error& e) { why = explain(alt, e); });
+  } catch (const Error&) {
+    type::assign_context(ctx_, s);
+    pending_asked_.resize(mark);
+    throw;
   }
   type::assign_context(ctx_, s);
   pending_asked_.resize(mark);
@@ -427,32 +452,19 @@ Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
       if (rejects_at_once(o, alt)) {
         continue;
       }
-      const Snapshot s = type::copy_context(ctx_);
-      const size_t mark = pending_asked_.size();
-      try {
-        Found r = check(o, alt, true);
-        type::release_context(ctx_, s);
+      std::optional<Found> r = try_alternative(o, alt, [&](const Error& e) {
+        if (explaining) {
+          why[i] = explain(alt, e);
+        }
+      });
+      if (r) {
         if (explaining) {
           for (auto& [key, c] : pending_asked_) {
             collect_->asked_by.insert_or_assign(key, std::move(c));
           }
           pending_asked_.clear();
         }
-        return r;
-      } catch (const NestingError&) {
-        type::assign_context(ctx_, s);
-        pending_asked_.resize(mark);
-        throw;
-      } catch (const CostError&) {
-        type::assign_context(ctx_, s);
-        pending_asked_.resize(mark);
-        throw;
-      } catch (const Error& e) {
-        type::assign_context(ctx_, s);
-        pending_asked_.resize(mark);
-        if (explaining) {
-          why[i] = explain(alt, e);
-        }
+        return std::move(*r);
       }
     }
     if (explaining) {
