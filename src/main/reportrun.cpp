@@ -14,23 +14,6 @@ void out(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// Records the failure that ended the check. The limit may end the run here too.
-void ended_by(Faults& faults, const Error& e) {
-  const Stage stage = faults.stage();
-  try {
-    faults.add(e);
-  } catch (const FaultLimit&) {
-    return;
-  }
-  if (!faults.all_errors()) {
-    faults.stop("without --all-errors the check stops at its first error");
-  } else if (stage == Stage::Read) {
-    faults.stop("the document could not be read, the check could not go on");
-  } else {
-    faults.stop("the check could not go on after this error");
-  }
-}
-
 }  // namespace
 
 int run(const std::string& command, const std::string& file_name, const ReportSettings& s,
@@ -45,7 +28,7 @@ int run(const std::string& command, const std::string& file_name, const ReportSe
     check(faults);
   } catch (const FaultLimit&) {  // NOLINT(bugprone-empty-catch): the collector knows why
   } catch (const Error& e) {
-    ended_by(faults, e);
+    faults.ended_by(e);
   }
   const bool pass = faults.count() == 0;
   JsonReport report{command, file_name, s.all_errors, pass, 0, {}, stats};

@@ -178,6 +178,7 @@ std::string to_string(const JsonReport& r, const Faults& faults) {
       {"all_errors", r.all_errors},
       {"verdict", r.pass ? "pass" : "fail"},
       {"complete", faults.complete()},
+      {"stop_reason", faults.complete() ? Json(nullptr) : Json(faults.stop_reason())},
       {"error_count", faults.count()},
       {"errors", errors},
       {"rules", rules},

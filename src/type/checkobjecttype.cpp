@@ -364,16 +364,17 @@ std::optional<Found> Checker::try_alternative(Obj o, const Kind& alt, Failed&& f
 
 std::optional<std::string> Checker::first_fault(Obj o, const Kind& alt) {
   std::optional<std::string> why;
+  // What the explanation meets ends the explanation only, even a failure that ends a whole
+  // object: the fault being explained stays the one reported. Its steps count against the
+  // object's bound, which keeps explanations from adding up past it.
   // It fails without changing anything (rejects_at_once): should it match, its changes are
   // undone all the same.
   const Snapshot s = type::copy_context(ctx_);
   const size_t mark = pending_asked_.size();
   try {
     try_alternative(o, alt, [&](const Error& e) { why = explain(alt, e); });
-  } catch (const Error&) {
-    type::assign_context(ctx_, s);
-    pending_asked_.resize(mark);
-    throw;
+  } catch (const Error& e) {
+    why = explain(alt, e);
   }
   type::assign_context(ctx_, s);
   pending_asked_.resize(mark);

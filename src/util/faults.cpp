@@ -163,6 +163,22 @@ void Faults::stop(std::string why) {
   }
 }
 
+void Faults::ended_by(const Error& e) {
+  const Stage stage = stage_;
+  try {
+    add(e);
+  } catch (const FaultLimit&) {
+    return;  // the limit is why it stopped
+  }
+  if (!all_errors_) {
+    stop("without --all-errors the check stops at its first error");
+  } else if (stage == Stage::Read) {
+    stop("the document could not be read, the check could not go on");
+  } else {
+    stop("the check could not go on after this error");
+  }
+}
+
 size_t Faults::count(Stage s) const {
   return static_cast<size_t>(
       std::count_if(faults_.begin(), faults_.end(), [s](const Fault& f) { return f.stage == s; }));

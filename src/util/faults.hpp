@@ -66,6 +66,10 @@ class Faults {
   // The run ended before checking everything; why: one sentence, the first one given is kept.
   void stop(std::string why);
 
+  // Records the failure that ended the run before its end (a reading failure in all-errors
+  // mode, any failure otherwise), with why the run stopped. Never throws.
+  void ended_by(const Error& e);
+
   bool complete() const { return !stopped_; }
 
   const std::string& stop_reason() const { return stop_reason_; }

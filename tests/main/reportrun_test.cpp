@@ -119,6 +119,7 @@ TEST_F(ReportRun, JsonHoldsEachFault) {
   EXPECT_EQ(doc["all_errors"], true);
   EXPECT_EQ(doc["verdict"], "fail");
   EXPECT_EQ(doc["complete"], true);
+  EXPECT_EQ(doc["stop_reason"], nullptr);
   EXPECT_EQ(doc["error_count"], 6);
   ASSERT_EQ(doc["errors"].size(), 6U);
 
@@ -188,6 +189,7 @@ TEST_F(ReportRun, JsonOfThePlainRun) {
   EXPECT_EQ(doc["all_errors"], false);
   EXPECT_EQ(doc["verdict"], "fail");
   EXPECT_EQ(doc["complete"], false);
+  EXPECT_EQ(doc["stop_reason"], "without --all-errors the check stops at its first error");
   EXPECT_EQ(doc["error_count"], 1);
   EXPECT_EQ(doc["errors"][0]["text"], kFirstFault.substr(0, kFirstFault.size() - 1));
   EXPECT_EQ(doc["errors"][0]["stage"], "types");
@@ -214,6 +216,36 @@ TEST_F(ReportRun, JsonOfThePlainRun) {
   EXPECT_EQ(g.out, "No error detected !\n");
   EXPECT_EQ(g.err, "");
   EXPECT_EQ(g.status, 0);
+}
+
+// Standard error is held back while the report is made, then given unchanged; its warnings are
+// counted and listed. A report that cannot be written is an error.
+TEST_F(ReportRun, JsonListsTheWarnings) {
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .obj(3, kPage3)
+      .stream(4, "", "q BT");
+  const std::string pdf = dir_.write("w.pdf", b.finish(b.xref(" /Root 1 0 R")));
+  const std::string warnings =
+      "Warning : Content stream does not finish in state \"page description\" but in state "
+      "\"text object\" in object 4\n"
+      "Warning : Content stream contains useless q operator in object 4\n";
+  const auto plain = run_morvane({"extract", pdf});
+  EXPECT_EQ(plain.err, warnings);
+  const auto r = run_morvane({"extract", "--all-errors", "--json", "-", pdf});
+  EXPECT_EQ(r.err, warnings);
+  EXPECT_EQ(r.status, 0);
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["verdict"], "pass");
+  EXPECT_EQ(doc["warning_count"], 2);
+  EXPECT_EQ(doc["warnings"][1], "Warning : Content stream contains useless q operator in object 4");
+
+  const auto unwritable =
+      run_morvane({"extract", "--json", dir_.path() + "/no/such/dir/r.json", pdf});
+  EXPECT_EQ(unwritable.out, "No error detected !\n");
+  EXPECT_TRUE(unwritable.err.starts_with(warnings + "Invalid file name \"")) << unwritable.err;
+  EXPECT_EQ(unwritable.status, 2);
 }
 
 // --max-errors stops the run at the fault beyond the limit; a file that cannot be read stays
@@ -243,6 +275,7 @@ TEST_F(ReportRun, IncompleteRuns) {
   EXPECT_EQ(all.status, 2);
   const json doc = json::parse(read_file(dir_.path() + "/b.json"));
   EXPECT_EQ(doc["complete"], false);
+  EXPECT_EQ(doc["stop_reason"], "the document could not be read, the check could not go on");
   EXPECT_EQ(doc["errors"][0]["stage"], "read");
 }
 
