@@ -55,7 +55,8 @@ Reads the whole document (relaxed, or strict with \fB\-\-strict\fR), infers the 
 object reachable from the trailer and checks it against the built\-in model of PDF types, checks
 the page tree, the outline tree and the destination name tree, and checks every content stream.
 Prints \(lqNo error detected !\(rq when the file passes; otherwise the first violation, with its
-byte offset, object and entry path, on standard error.
+byte offset, object and entry path, on standard error (every violation, with a summary by rule,
+with \fB\-\-all\-errors\fR).
 The dump files named by options are written on the way; those written before a failure stay.
 A dump never replaces the input file or a PDF file (see \fBEXIT STATUS\fR).)"},
     {"object", R"(Prints the object chosen with \fB\-\-num\fR and \fB\-\-gen\fR in text form,
@@ -156,6 +157,35 @@ Cleaning such an output again with the same option gives the same bytes.)"},
     {"--show", "", "off", "Prints each object that holds occurrences, after their lines."},
     {"--highlight", "", "off", "With \\fB\\-\\-show\\fR, marks the occurrences in reverse video."},
     {"--name", "NAME", "none", "The name to find, without its leading slash."},
+    {"--all-errors", "", "off: the check stops at the first error",
+     R"(The check goes on after an error and reports every error it finds, each on its own line
+on standard error in the form of the first\-error mode, at most once.
+Type inference reports every rule an object breaks and goes on through its references; every
+tree and every content stream is checked (a content stream stops at its first error).
+A variant that no alternative matches is followed by the first error of each alternative,
+indented; an inconsistent type inference by the two references that asked for the two types;
+an error inside a content stream by its offset in the decoded stream.
+Then standard output gets the errors grouped by rule, most frequent first, with their counts,
+and the line \(lq\fIN\fR error(s) found\(rq or \(lqNo error detected !\(rq; the exit status is
+2 when an error was found.
+An error that leaves no document to check (reading the cross\-reference chain, an object the
+document needs) stays the only one, and the summary says the check could not go on.
+For \fBstats\fR, the report comes first, and a stage with errors leaves its lines out as it
+would have when stopped by the first one.)"},
+    {"--max-errors", "N", "0: no limit",
+     R"(With \fB\-\-all\-errors\fR, stops the check when an error is found beyond the first
+\fIN\fR, keeping the memory used bounded.)"},
+    {"--json", "FILE", "none",
+     R"(Also writes the report of the check to \fIFILE\fR as JSON (\fB\-\fR: standard output, and
+then the lines the text report prints on standard output are left out).
+The report holds the file name, the verdict, whether the check ran to its end, every error
+(its stage: read, types, structure or content; its message and printed line; its object
+number and generation; its entry path as a list of steps; its offset in the file or in a
+decoded stream; its detail lines), the errors grouped by rule, the warnings and, for
+\fBstats\fR, every field of the statistics report.
+Bytes from the file are written one character U+0000 to U+00FF per byte.
+Standard error is held back until the check ends, so that the warnings can be listed.
+See \fBJSON REPORT\fR.)"},
 };
 
 constexpr KeyDoc kKeys[] = {

@@ -5,10 +5,12 @@ set -euo pipefail
 
 # dpkg-dev, file: cpack's Debian package (dpkg-shlibdeps); groff-base, man-db: checking the
 # manual page; graphviz, chromium: drawing the reference graph exports in the tests;
-# python3-distributed, python3-dask, python3-matplotlib: morvane-batch and its tests.
+# python3-distributed, python3-dask, python3-matplotlib: morvane-batch and its tests;
+# nlohmann-json3-dev: the JSON reports of extract and stats.
 packages=(cmake g++ make pkg-config python3 zlib1g-dev libncurses-dev libssl-dev libgtest-dev
-          libgmock-dev libbenchmark-dev qpdf poppler-utils python3-pikepdf dpkg-dev file groff-base
-          man-db tmux graphviz chromium python3-distributed python3-dask python3-matplotlib)
+          libgmock-dev libbenchmark-dev nlohmann-json3-dev qpdf poppler-utils python3-pikepdf
+          dpkg-dev file groff-base man-db tmux graphviz chromium python3-distributed python3-dask
+          python3-matplotlib)
 if [ $# -gt 0 ]; then
   packages=("$@")
 fi

@@ -25,6 +25,12 @@ class Textstore {
   // How many texts were kept.
   size_t texts() const { return texts_; }
 
+  // Drops every text kept: the views handed out so far must not be used any more.
+  void clear() {
+    chunks_.clear();
+    texts_ = 0;
+  }
+
  private:
   static constexpr size_t kChunk = 16384;
 

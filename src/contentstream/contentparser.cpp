@@ -68,24 +68,21 @@ std::vector<Command> Contentparser::content() {
   std::vector<Command> out;
   // Every command takes at least one token.
   out.reserve(source_.remaining() / 3 + 1);
-  for (;;) {
-    const Token& t = next();
-    switch (t.kind) {
-      case Kind::End:
-        return out;
-      case Kind::InlineImage:
-        out.push_back(inline_image(t));
-        break;
-      case Kind::Operator:
-        if (t.keyword == Keyword::BI) {
-          fail();
-        }
-        out.push_back(command(t));
-        break;
-      default:
-        fail();
-    }
+  while (source_.remaining() > 0) {
+    out.push_back(one());
   }
+  return out;
+}
+
+Command Contentparser::one() {
+  const Token& t = next();
+  if (t.kind == Kind::InlineImage) {
+    return inline_image(t);
+  }
+  if (t.kind != Kind::Operator || t.keyword == Keyword::BI) {
+    fail();
+  }
+  return command(t);
 }
 
 Contentnumber Contentparser::number() {

@@ -62,6 +62,9 @@ class Contentparser {
   // arrays and dictionaries is too deep" at the "]" that opens, reading backwards, an array
   // nested deeper than kMaxDepth.
   std::vector<Command> content();
+  // The one command whose last token is under the cursor (an operator other than BI, or inline
+  // image data), with the same failures as content(); SyntaxFailure for any other token.
+  Command one();
 
  private:
   const contentlexer::Token& next() { return source_.next_token(); }

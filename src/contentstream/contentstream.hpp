@@ -10,6 +10,7 @@
 #include "data/document.hpp"
 #include "type/type.hpp"
 #include "util/errors.hpp"
+#include "util/faults.hpp"
 #include "util/key.hpp"
 
 namespace morvane {
@@ -52,8 +53,11 @@ void check_stream(const Document& doc, const Key& key, bool is_font3);
 
 // Checks, in key order, every object typed as the stream class "content_stream" or
 // "xobject_form", and as a Type 3 glyph description every one typed "content_stream_font3".
-// The first error ends the check.
-void check(const Document& doc, const Typemap& types);
+// The first error ends the check. With a collector (--all-errors) every stream is checked: the
+// first fault of each is reported to it (a fault inside the content with the stream and the
+// offset in its decoded content as detail) and the next stream is checked. There the content is
+// checked as it is read, in memory that does not grow with it.
+void check(const Document& doc, const Typemap& types, Faults* faults = nullptr);
 
 }  // namespace contentstream
 

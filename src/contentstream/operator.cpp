@@ -54,12 +54,18 @@ std::string_view state_to_string(State s) {
   return kStateText[static_cast<size_t>(s)];
 }
 
-Category get_category(const Command& c) {
-  return kCategory[static_cast<size_t>(keyword_of(c))];
+Category get_category(Keyword k) {
+  return kCategory[static_cast<size_t>(k)];
 }
 
-std::optional<State> check_command_page(const Command& c) {
-  switch (keyword_of(c)) {
+Category get_category(const Command& c) {
+  return get_category(keyword_of(c));
+}
+
+namespace {
+
+std::optional<State> check_keyword_page(Keyword k) {
+  switch (k) {
     case Keyword::BT:
       return State::TextObject;
     case Keyword::m:
@@ -72,7 +78,7 @@ std::optional<State> check_command_page(const Command& c) {
     default:
       break;
   }
-  switch (get_category(c)) {
+  switch (get_category(k)) {
     case Category::Compatibility:
     case Category::GeneralGraphicsState:
     case Category::SpecialGraphicsState:
@@ -85,11 +91,11 @@ std::optional<State> check_command_page(const Command& c) {
   }
 }
 
-std::optional<State> check_command_text(const Command& c) {
-  if (keyword_of(c) == Keyword::ET) {
+std::optional<State> check_keyword_text(Keyword k) {
+  if (k == Keyword::ET) {
     return State::PageDescription;
   }
-  switch (get_category(c)) {
+  switch (get_category(k)) {
     case Category::Compatibility:
     case Category::GeneralGraphicsState:
     case Category::TextState:
@@ -103,8 +109,8 @@ std::optional<State> check_command_text(const Command& c) {
   }
 }
 
-std::optional<State> check_command_path(const Command& c) {
-  switch (get_category(c)) {
+std::optional<State> check_keyword_path(Keyword k) {
+  switch (get_category(k)) {
     case Category::Compatibility:
     case Category::PathConstruction:
       return State::PathObject;
@@ -117,8 +123,8 @@ std::optional<State> check_command_path(const Command& c) {
   }
 }
 
-std::optional<State> check_command_clip(const Command& c) {
-  switch (get_category(c)) {
+std::optional<State> check_keyword_clip(Keyword k) {
+  switch (get_category(k)) {
     case Category::PathPainting:
       return State::PageDescription;
     case Category::Compatibility:
@@ -128,18 +134,40 @@ std::optional<State> check_command_clip(const Command& c) {
   }
 }
 
-std::optional<State> check_command(State s, const Command& c) {
+}  // namespace
+
+std::optional<State> check_command_page(const Command& c) {
+  return check_keyword_page(keyword_of(c));
+}
+
+std::optional<State> check_command_text(const Command& c) {
+  return check_keyword_text(keyword_of(c));
+}
+
+std::optional<State> check_command_path(const Command& c) {
+  return check_keyword_path(keyword_of(c));
+}
+
+std::optional<State> check_command_clip(const Command& c) {
+  return check_keyword_clip(keyword_of(c));
+}
+
+std::optional<State> check_command(State s, Keyword k) {
   switch (s) {
     case State::PageDescription:
-      return check_command_page(c);
+      return check_keyword_page(k);
     case State::TextObject:
-      return check_command_text(c);
+      return check_keyword_text(k);
     case State::PathObject:
-      return check_command_path(c);
+      return check_keyword_path(k);
     case State::ClippingPath:
-      return check_command_clip(c);
+      return check_keyword_clip(k);
   }
   return std::nullopt;
+}
+
+std::optional<State> check_command(State s, const Command& c) {
+  return check_command(s, keyword_of(c));
 }
 
 std::span<const Command> check_font3(std::span<const Command> commands, bool is_font3,
@@ -153,44 +181,86 @@ std::span<const Command> check_font3(std::span<const Command> commands, bool is_
   return commands.subspan(1);
 }
 
-void check_commands_statemachine(std::span<const Command> commands, bool is_font3,
-                                 const Ctxt& ctxt) {
-  State state = State::PageDescription;
-  for (const Command& c : check_font3(commands, is_font3, ctxt)) {
-    const std::optional<State> next = check_command(state, c);
-    if (!next) {
-      throw PDFError("Unexpected command " + std::string(command_to_string(c)) + " in state \"" +
-                         std::string(state_to_string(state)) + "\" of content stream",
-                     ctxt);
-    }
-    state = *next;
+void Statemachine::feed(Keyword k, size_t at) {
+  if (refused_) {
+    return;
   }
-  if (state != State::PageDescription) {
+  if (glyph_expected_) {
+    // The first command of a Type 3 glyph description is not a state change.
+    glyph_expected_ = false;
+    if (get_category(k) != Category::Type3Glyph) {
+      refused_ = Refused{k, state_, at, true};
+    }
+    return;
+  }
+  const std::optional<State> next = check_command(state_, k);
+  if (!next) {
+    refused_ = Refused{k, state_, at, false};
+    return;
+  }
+  state_ = *next;
+}
+
+void Statemachine::finish(const Ctxt& ctxt) const {
+  if (glyph_expected_) {
+    throw CommandError(std::string(kNoFont3Glyph), ctxt, 0);
+  }
+  if (refused_ && refused_->glyph) {
+    throw CommandError(std::string(kNoFont3Glyph), ctxt, refused_->at);
+  }
+  if (refused_) {
+    throw CommandError("Unexpected command " + std::string(keyword_text(refused_->keyword)) +
+                           " in state \"" + std::string(state_to_string(refused_->state)) +
+                           "\" of content stream",
+                       ctxt, refused_->at);
+  }
+  if (state_ != State::PageDescription) {
     errors::warning("Content stream does not finish in state \"" +
                         std::string(state_to_string(State::PageDescription)) +
-                        "\" but in state \"" + std::string(state_to_string(state)) + "\"",
+                        "\" but in state \"" + std::string(state_to_string(state_)) + "\"",
                     ctxt);
   }
 }
 
-void check_commands_statestack(std::span<const Command> commands, const Ctxt& ctxt) {
-  // At most one level per command, so the depth never leaves the bounded range in practice; it
-  // is still a bounded integer so that it could not wrap.
-  BoundedInt depth;
+void Statestack::feed(Keyword k, size_t at) {
+  if (unbalanced_) {
+    return;
+  }
   const BoundedInt one = BoundedInt::of_int(1);
-  for (const Command& c : commands) {
-    if (std::holds_alternative<command::q>(c)) {
-      depth = depth + one;
-    } else if (std::holds_alternative<command::Q>(c)) {
-      depth = depth - one;
-      if (depth < BoundedInt{}) {
-        throw PDFError("Content stream contains unbalanced q and Q operators", ctxt);
-      }
+  if (k == Keyword::q) {
+    depth_ = depth_ + one;
+  } else if (k == Keyword::Q) {
+    depth_ = depth_ - one;
+    if (depth_ < BoundedInt{}) {
+      unbalanced_ = at;
     }
   }
-  if (depth > BoundedInt{}) {
+}
+
+void Statestack::finish(const Ctxt& ctxt) const {
+  if (unbalanced_) {
+    throw CommandError("Content stream contains unbalanced q and Q operators", ctxt, *unbalanced_);
+  }
+  if (depth_ > BoundedInt{}) {
     errors::warning("Content stream contains useless q operator", ctxt);
   }
+}
+
+void check_commands_statemachine(std::span<const Command> commands, bool is_font3,
+                                 const Ctxt& ctxt) {
+  Statemachine machine(is_font3);
+  for (size_t i = 0; i < commands.size(); ++i) {
+    machine.feed(keyword_of(commands[i]), i);
+  }
+  machine.finish(ctxt);
+}
+
+void check_commands_statestack(std::span<const Command> commands, const Ctxt& ctxt) {
+  Statestack stack;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    stack.feed(keyword_of(commands[i]), i);
+  }
+  stack.finish(ctxt);
 }
 
 void check_commands(std::span<const Command> commands, bool is_font3, const Ctxt& ctxt) {

@@ -35,6 +35,31 @@ Dictionary resolved_dict(const Document& doc, const Dictionary& trailer, std::st
   return directobject::get_dict(std::nullopt, "Expected a dictionary", ctxt, *d);
 }
 
+// Runs one stage of a run that goes on after faults: what it throws is its last fault (a
+// collecting stage reports the others itself). Without such a run, failures pass.
+template <typename F>
+void stage(Faults* faults, Stage s, F&& f) {
+  if (faults == nullptr) {
+    f();
+    return;
+  }
+  faults->set_stage(s);
+  if (!faults->all_errors()) {
+    f();
+    return;
+  }
+  try {
+    f();
+  } catch (const Error& e) {
+    faults->add(e);
+  }
+}
+
+// The faults of the run, when it goes on after them.
+Faults* collecting(Faults* faults) {
+  return faults != nullptr && faults->all_errors() ? faults : nullptr;
+}
+
 // A group of facts that stops at its first failure without stopping the others.
 template <typename F>
 void guarded(F&& group) {
@@ -114,21 +139,39 @@ void extract_info(const Document& doc, Stats& stats) {
   });
 }
 
-void statistics(const std::string& file_name, Stats& stats) {
+void statistics(const std::string& file_name, Stats& stats, Faults* faults) {
+  Faults* const all = collecting(faults);
+  if (faults != nullptr) {
+    faults->set_stage(Stage::Read);
+  }
   const Document doc = parse_file(file_name, stats);
   extract_info(doc, stats);
   stats.object_count = static_cast<int64_t>(doc.objects.size());
   for (const auto& [k, o] : doc.objects) {
-    extract_filters(stats.filter_counts, k, o);
+    stage(all, Stage::Read, [&] { extract_filters(stats.filter_counts, k, o); });
   }
-  const Typemap types = typechecker::check(doc, stats);
-  graphchecker::check(doc, types);
-  stats.graph_ok = true;
-  contentstream::check(doc, types);
-  stats.content_streams_ok = true;
+  // A stage with faults leaves its fields as a run stopped by its first fault would.
+  const size_t before_types = all != nullptr ? all->count() : 0;
+  Typemap types;
+  Stats type_stats = stats::create();
+  stage(faults, Stage::Types, [&] { types = typechecker::check(doc, type_stats, all); });
+  if (all == nullptr || all->count() == before_types) {
+    stats.types_incomplete = type_stats.types_incomplete;
+    stats.known_type_count = type_stats.known_type_count;
+  }
+  const size_t before_graph = all != nullptr ? all->count() : 0;
+  stage(faults, Stage::Structure, [&] { graphchecker::check(doc, types, all); });
+  stats.graph_ok = all == nullptr || all->count() == before_graph;
+  const size_t before_content = all != nullptr ? all->count() : 0;
+  stage(faults, Stage::Content, [&] { contentstream::check(doc, types, all); });
+  stats.content_streams_ok = all == nullptr || all->count() == before_content;
 }
 
-void check_file(const std::string& file_name) {
+void check_file(const std::string& file_name, Faults* faults) {
+  Faults* const all = collecting(faults);
+  if (faults != nullptr) {
+    faults->set_stage(Stage::Read);
+  }
   Stats stats = stats::create();
   const Document doc = parse_file(file_name, stats);
   if (global.dump_objects) {
@@ -147,16 +190,19 @@ void check_file(const std::string& file_name) {
   }
   const auto count = static_cast<int64_t>(doc.objects.size());
   Stats type_stats = stats::create();
-  const Typemap types = typechecker::check(doc, type_stats);
+  Typemap types;
+  stage(faults, Stage::Types, [&] { types = typechecker::check(doc, type_stats, all); });
   if (global.dump_types) {
     typechecker::dump(types, count, *global.dump_types);
   }
   if (global.dump_dot) {
     graph::print_dot_types(*graph, types, *global.dump_dot);
   }
-  graphchecker::check(doc, types);
-  contentstream::check(doc, types);
-  std::fputs("No error detected !\n", stdout);
+  stage(faults, Stage::Structure, [&] { graphchecker::check(doc, types, all); });
+  stage(faults, Stage::Content, [&] { contentstream::check(doc, types, all); });
+  if (faults == nullptr) {
+    std::fputs("No error detected !\n", stdout);
+  }
 }
 
 }  // namespace morvane::file

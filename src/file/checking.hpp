@@ -10,6 +10,7 @@
 
 #include "data/document.hpp"
 #include "stats/stats.hpp"
+#include "util/faults.hpp"
 
 namespace morvane::file {
 
@@ -31,13 +32,20 @@ std::optional<T> get_entry(const Document& doc, const Accessor<T>& accessor, con
 // Fills the information, encryption and identifier fields; each group fails silently alone.
 void extract_info(const Document& doc, Stats& stats);
 
+// With a collector, the runs below record in it the stage they are in, so that the failure they
+// throw can be told apart. In all-errors mode (Faults::all_errors) they go on after a fault:
+// every fault of type inference, of the structure checks and of the content streams is reported
+// to the collector, and a stage that fails as a whole is reported and the next one runs. Only a
+// reading failure, which leaves no document to check, is still thrown (and FaultLimit).
+
 // The statistics run: reading, facts, type inference, structure and content-stream checks, each
 // filling its fields of the record; the first failure propagates and leaves the later fields as
-// they were.
-void statistics(const std::string& file_name, Stats& stats);
+// they were. In all-errors mode, a stage with faults leaves its fields as its first fault would
+// have, and the later stages fill theirs.
+void statistics(const std::string& file_name, Stats& stats, Faults* faults = nullptr);
 
 // The full check: reading, the dumps the parameters ask for, type inference, structure and
-// content-stream checks; prints "No error detected !" when nothing failed.
-void check_file(const std::string& file_name);
+// content-stream checks; without a collector, prints "No error detected !" when nothing failed.
+void check_file(const std::string& file_name, Faults* faults = nullptr);
 
 }  // namespace morvane::file

@@ -12,8 +12,17 @@ namespace {
 
 using directobject::dict_find;
 
+// A fault that leaves a structure unchecked: thrown, or reported to the collector.
+void fault(Faults* faults, PDFError e) {
+  if (faults == nullptr) {
+    throw e;
+  }
+  faults->add(e);
+}
+
 // The destination name tree under the catalog's Names dictionary, when there is one.
-void check_dests(const Document& doc, const Key& catalog, const Dictionary& catalog_dict) {
+void check_dests(const Document& doc, const Key& catalog, const Dictionary& catalog_dict,
+                 Faults* faults) {
   const Directobject& names = dict_find(catalog_dict, "Names");
   if (names.is<Null>()) {
     return;
@@ -23,7 +32,8 @@ void check_dests(const Document& doc, const Key& catalog, const Dictionary& cata
   const Directobject* direct = resolved.direct();
   const Dictionary* names_dict = direct != nullptr ? direct->as<Dictionary>() : nullptr;
   if (names_dict == nullptr) {
-    throw PDFError("Names shall be a dictionary", names_ctxt);
+    fault(faults, PDFError("Names shall be a dictionary", names_ctxt));
+    return;
   }
   const Directobject& dests = dict_find(*names_dict, "Dests");
   if (dests.is<Null>()) {
@@ -31,49 +41,56 @@ void check_dests(const Document& doc, const Key& catalog, const Dictionary& cata
   }
   const Reference* r = dests.as<Reference>();
   if (r == nullptr) {
-    throw PDFError("Dest shall be indirect", errors::ctxt_append_name(names_ctxt, "Dests"));
+    fault(faults,
+          PDFError("Dest shall be indirect", errors::ctxt_append_name(names_ctxt, "Dests")));
+    return;
   }
   print::debug("Checking destination tree...");
-  tree::check(std::nullopt, "Kids", doc, r->key);
+  tree::check(std::nullopt, "Kids", doc, r->key, faults);
   print::debug("Destination tree OK");
 }
 
 }  // namespace
 
-void check(const Document& doc, const Typemap& /*types*/) {
+void check(const Document& doc, const Typemap& /*types*/, Faults* faults) {
   const Dictionary& trailer = document::main_trailer(doc);
   const Reference* root = dict_find(trailer, "Root").as<Reference>();
   if (root == nullptr) {
-    throw PDFError("Catalog is mandatory and shall be indirect",
-                   errors::make_ctxt_name(Key::trailer(), "Root"));
+    fault(faults, PDFError("Catalog is mandatory and shall be indirect",
+                           errors::make_ctxt_name(Key::trailer(), "Root")));
+    return;
   }
   const Key catalog = root->key;
   const auto it = doc.objects.find(catalog);
   const Directobject* direct = it != doc.objects.end() ? it->second.direct() : nullptr;
   const Dictionary* catalog_dict = direct != nullptr ? direct->as<Dictionary>() : nullptr;
   if (catalog_dict == nullptr) {
-    throw PDFError("Catalog shall be a dictionary", errors::make_ctxt_key(catalog));
+    fault(faults, PDFError("Catalog shall be a dictionary", errors::make_ctxt_key(catalog)));
+    return;
   }
 
   const Reference* pages = dict_find(*catalog_dict, "Pages").as<Reference>();
   if (pages == nullptr) {
-    throw PDFError("Page root is mandatory and shall be indirect",
-                   errors::make_ctxt_name(catalog, "Pages"));
+    fault(faults, PDFError("Page root is mandatory and shall be indirect",
+                           errors::make_ctxt_name(catalog, "Pages")));
+  } else {
+    print::debug("Checking page tree...");
+    tree::check("Parent", "Kids", doc, pages->key, faults);
+    print::debug("Page tree OK");
   }
-  print::debug("Checking page tree...");
-  tree::check("Parent", "Kids", doc, pages->key);
-  print::debug("Page tree OK");
 
-  check_dests(doc, catalog, *catalog_dict);
+  check_dests(doc, catalog, *catalog_dict, faults);
 
   const Directobject& outlines = dict_find(*catalog_dict, "Outlines");
   if (!outlines.is<Null>()) {
     const Reference* r = outlines.as<Reference>();
     if (r == nullptr) {
-      throw PDFError("Outlines shall be indirect", errors::make_ctxt_name(catalog, "Outlines"));
+      fault(faults,
+            PDFError("Outlines shall be indirect", errors::make_ctxt_name(catalog, "Outlines")));
+      return;
     }
     print::debug("Checking outline tree...");
-    tree::checklist("Parent", "First", "Last", "Next", "Prev", doc, r->key);
+    tree::checklist("Parent", "First", "Last", "Next", "Prev", doc, r->key, faults);
     print::debug("Outline tree OK");
   }
 }

@@ -4,10 +4,12 @@
 
 #include "data/document.hpp"
 #include "type/type.hpp"
+#include "util/faults.hpp"
 
 namespace morvane::graphchecker {
 
-// The inferred types are accepted for the checking run's sake but not consulted.
-void check(const Document& doc, const Typemap& types);
+// The inferred types are accepted for the checking run's sake but not consulted. With a
+// collector (--all-errors) every structure is checked and each fault is reported to it instead.
+void check(const Document& doc, const Typemap& types, Faults* faults = nullptr);
 
 }  // namespace morvane::graphchecker

@@ -42,9 +42,28 @@ void mark_visited(Setkey& visited, const Key& k) {
   }
 }
 
+// Runs one step of a walk and answers whether it passed. Without a collector its failure is
+// thrown; with one it is reported, and the caller goes on where it can.
+template <typename F>
+bool step(Faults* faults, F&& f) {
+  if (faults == nullptr) {
+    f();
+    return true;
+  }
+  try {
+    f();
+    return true;
+  } catch (const Error& e) {
+    faults->add(e);
+  }
+  return false;
+}
+
 // The children listed in entry `kids` of node n: absent means none, otherwise an array of
-// references and nothing else.
-std::vector<Key> children_of(const Directobject& value, std::string_view kids, const Key& n) {
+// references and nothing else. With a collector, an array that holds other values is reported
+// once and its references are still walked.
+std::vector<Key> children_of(const Directobject& value, std::string_view kids, const Key& n,
+                             Faults* faults = nullptr) {
   std::vector<Key> out;
   if (value.is<Null>()) {
     return out;
@@ -55,13 +74,19 @@ std::vector<Key> children_of(const Directobject& value, std::string_view kids, c
                     errors::make_ctxt_name(n, std::string(kids)));
   };
   if (a == nullptr) {
-    throw fail();
+    step(faults, [&] { throw fail(); });
+    return out;
   }
   out.reserve(a->items.size());
+  bool reported = false;
   for (const Directobject& item : a->items) {
     const Reference* r = item.as<Reference>();
     if (r == nullptr) {
-      throw fail();
+      if (!reported) {
+        step(faults, [&] { throw fail(); });
+        reported = true;
+      }
+      continue;
     }
     out.push_back(r->key);
   }
@@ -100,12 +125,17 @@ struct ChildrenFrame {
 
 }  // namespace
 
-void traverse(const Visitor& visitor, std::string_view kids, const Document& doc, const Key& root) {
+void traverse(const Visitor& visitor, std::string_view kids, const Document& doc, const Key& root,
+              Faults* faults) {
   // traverse_tree
   debug_visit("Visiting root node ", root);
   Setkey visited{root};
   std::vector<ChildrenFrame> stack;
-  stack.push_back({root, children_of(dict_find(fetch_dict(doc, root), kids), kids, root)});
+  const Dictionary* root_dict = nullptr;
+  if (!step(faults, [&] { root_dict = &fetch_dict(doc, root); })) {
+    return;
+  }
+  stack.push_back({root, children_of(dict_find(*root_dict, kids), kids, root, faults)});
   while (!stack.empty()) {
     ChildrenFrame& top = stack.back();
     if (top.next == top.children.size()) {
@@ -116,29 +146,37 @@ void traverse(const Visitor& visitor, std::string_view kids, const Document& doc
     const Key c = top.children[top.next++];
     const Key n = top.node;
     debug_visit("Visiting node ", c);
-    mark_visited(visited, c);
-    const Dictionary& d = fetch_dict(doc, c);
+    // A node reached twice ends the walk of the tree: what lies below it was seen already, or
+    // would be walked again and again.
+    if (!step(faults, [&] { mark_visited(visited, c); })) {
+      return;
+    }
+    const Dictionary* d = nullptr;
+    if (!step(faults, [&] { d = &fetch_dict(doc, c); })) {
+      continue;
+    }
     // Kept before the visitor runs: it may replace the node in the document.
-    const Directobject children = dict_find(d, kids);
-    visitor(d, c, n);
+    const Directobject children = dict_find(*d, kids);
+    step(faults, [&] { visitor(*d, c, n); });
     // traverse_children
-    stack.push_back({c, children_of(children, kids, c)});
+    stack.push_back({c, children_of(children, kids, c, faults)});
   }
 }
 
 void check(std::optional<std::string_view> parent, std::string_view kids, const Document& doc,
-           const Key& root) {
+           const Key& root, Faults* faults) {
   traverse(
       [&parent](const Dictionary& d, const Key& c, const Key& n) {
         if (parent) {
           checkparent(d, *parent, c, n);
         }
       },
-      kids, doc, root);
+      kids, doc, root, faults);
 }
 
 void checklist(std::string_view parent, std::string_view first, std::string_view last,
-               std::string_view next, std::string_view prev, const Document& doc, const Key& root) {
+               std::string_view next, std::string_view prev, const Document& doc, const Key& root,
+               Faults* faults) {
   // A node to check: its key, its previous sibling, the bounds of its list and its parent.
   struct Pending {
     Key node;
@@ -154,15 +192,21 @@ void checklist(std::string_view parent, std::string_view first, std::string_view
     const Dictionary* dict;
   };
 
-  // checkchildren: the first child of n to check, if n has children.
+  // checkchildren: the first child of n to check, if n has children. With a collector, a
+  // faulty first or last link is reported and the children are not walked.
   const auto checkchildren = [&](const Key& n, const Dictionary& d) -> std::optional<Pending> {
     const Directobject& f = dict_find(d, first);
     const Directobject& l = dict_find(d, last);
     if (f.is<Null>() && l.is<Null>()) {
       return std::nullopt;
     }
-    const Key fk = reference_entry(d, first, n);
-    const Key lk = reference_entry(d, last, n);
+    Key fk;
+    Key lk;
+    const bool first_ok = step(faults, [&] { fk = reference_entry(d, first, n); });
+    const bool last_ok = step(faults, [&] { lk = reference_entry(d, last, n); });
+    if (!first_ok || !last_ok) {
+      return std::nullopt;
+    }
     // checksubtree
     return Pending{fk, std::nullopt, fk, lk, n};
   };
@@ -170,27 +214,40 @@ void checklist(std::string_view parent, std::string_view first, std::string_view
   // checktree
   debug_visit("Visiting root node ", root);
   Setkey visited{root};
-  std::optional<Pending> pending = checkchildren(root, fetch_dict(doc, root));
+  const Dictionary* root_dict = nullptr;
+  if (!step(faults, [&] { root_dict = &fetch_dict(doc, root); })) {
+    return;
+  }
+  std::optional<Pending> pending = checkchildren(root, *root_dict);
   std::vector<Open> stack;
   while (true) {
     if (pending) {
       // checknode, up to its children.
       const Pending p = *pending;
+      pending.reset();
       debug_visit("Visiting node ", p.node);
-      mark_visited(visited, p.node);
-      const Dictionary& d = fetch_dict(doc, p.node);
-      checkparent(d, parent, p.node, p.parent_key);
-      // checkprev
-      if (p.node == p.first_key) {
-        if (d.contains(prev)) {
-          throw end_with_link(first, prev, p.node);
-        }
-      } else if (reference_entry(d, prev, p.node) != p.previous) {
-        throw PDFError("Graph error : Invalid previous element in list structure",
-                       errors::make_ctxt_name(p.node, std::string(prev)));
+      if (!step(faults, [&] { mark_visited(visited, p.node); })) {
+        return;
       }
-      stack.push_back({p, &d});
-      pending = checkchildren(p.node, d);
+      // A node that is no dictionary has no next link: its list ends there.
+      const Dictionary* d = nullptr;
+      if (!step(faults, [&] { d = &fetch_dict(doc, p.node); })) {
+        continue;
+      }
+      step(faults, [&] { checkparent(*d, parent, p.node, p.parent_key); });
+      // checkprev
+      step(faults, [&] {
+        if (p.node == p.first_key) {
+          if (d->contains(prev)) {
+            throw end_with_link(first, prev, p.node);
+          }
+        } else if (reference_entry(*d, prev, p.node) != p.previous) {
+          throw PDFError("Graph error : Invalid previous element in list structure",
+                         errors::make_ctxt_name(p.node, std::string(prev)));
+        }
+      });
+      stack.push_back({p, d});
+      pending = checkchildren(p.node, *d);
       continue;
     }
     if (stack.empty()) {
@@ -202,12 +259,14 @@ void checklist(std::string_view parent, std::string_view first, std::string_view
     const Pending& p = o.at;
     if (p.node == p.last_key) {
       if (o.dict->contains(next)) {
-        throw end_with_link(last, next, p.node);
+        step(faults, [&] { throw end_with_link(last, next, p.node); });
       }
       continue;
     }
-    pending = Pending{reference_entry(*o.dict, next, p.node), p.node, p.first_key, p.last_key,
-                      p.parent_key};
+    Key n;
+    if (step(faults, [&] { n = reference_entry(*o.dict, next, p.node); })) {
+      pending = Pending{n, p.node, p.first_key, p.last_key, p.parent_key};
+    }
   }
 }
 

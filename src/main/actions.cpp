@@ -38,9 +38,14 @@ void parse_xreftable(const CommandSettings& /*s*/, const std::string& file_name)
   out(xref::to_string(r.table));
 }
 
-void extract_fun(const CommandSettings& s, const std::string& file_name) {
+int extract_fun(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
-  file::check_file(file_name);
+  if (!reportrun::wanted(s.report)) {
+    file::check_file(file_name);
+    return 0;
+  }
+  return reportrun::run(
+      "extract", file_name, s.report, [&](Faults& f) { file::check_file(file_name, &f); }, nullptr);
 }
 
 void parse_object(const CommandSettings& s, const std::string& file_name) {
@@ -93,6 +98,11 @@ void cleanup_file(const CommandSettings& s, const std::string& file_name) {
 int print_stats(const CommandSettings& s, const std::string& file_name) {
   load_options(s);
   Stats stats = stats::create();
+  if (reportrun::wanted(s.report)) {
+    return reportrun::run(
+        "stats", file_name, s.report, [&](Faults& f) { file::statistics(file_name, stats, &f); },
+        &stats);
+  }
   const bool failed = errors::catch_([] { return true; },
                                      [&] {
                                        file::statistics(file_name, stats);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "main/reportrun.hpp"
+
 namespace morvane {
 
 // Settings that belong to one command alone (two commands never share an instance).
@@ -18,6 +20,8 @@ struct CommandSettings {
   std::string name;
   bool show = false;
   bool highlight = false;
+  // --all-errors, --max-errors and --json of the checking commands.
+  ReportSettings report;
 };
 
 namespace actions {
@@ -26,12 +30,13 @@ namespace actions {
 void load_options(const CommandSettings& s);
 
 void parse_xreftable(const CommandSettings& s, const std::string& file_name);
-void extract_fun(const CommandSettings& s, const std::string& file_name);
+// Both return the exit status: 2 when a fault was reported (--all-errors, --json).
+int extract_fun(const CommandSettings& s, const std::string& file_name);
 void parse_object(const CommandSettings& s, const std::string& file_name);
 void parse_trailer(const CommandSettings& s, const std::string& file_name);
 void print_types();
 void cleanup_file(const CommandSettings& s, const std::string& file_name);
-// Returns the exit status: the report is printed even after a recognised error.
+// The report is printed even after a recognised error.
 int print_stats(const CommandSettings& s, const std::string& file_name);
 // Both return the exit status: 255 when nothing was found.
 int find_reference(const CommandSettings& s, const std::string& file_name);

@@ -81,6 +81,21 @@ OptionSpec opt_highlight(CommandSettings& s) {
       "when --show is activated, highlight occurrences in console output");
 }
 
+// The options of the checking commands that report every fault, or write the report as JSON.
+std::vector<OptionSpec> opt_report(CommandSettings& s) {
+  return {
+      OptionSpec::flag(
+          "--all-errors", [&s] { s.report.all_errors = true; },
+          "go on after an error and report every error found, with a summary by rule"),
+      OptionSpec::integer(
+          "--max-errors", [&s](int64_t v) { s.report.max_errors = v; },
+          "with --all-errors, stop after this number of errors (default : no limit)"),
+      OptionSpec::text(
+          "--json", [&s](const std::string& v) { s.report.json = v; },
+          "file to write the report as JSON (- for standard output)"),
+  };
+}
+
 // A command whose action returns normally ends with status 0.
 template <typename F>
 std::function<int(const std::string&)> status0(F f) {
@@ -141,7 +156,10 @@ std::vector<std::unique_ptr<Command>> make_commands() {
         opt_verbose(),
         opt_debug(),
     };
-    extract.action = status0([&s](const std::string& f) { actions::extract_fun(s, f); });
+    for (OptionSpec& o : opt_report(s)) {
+      extract.options.push_back(std::move(o));
+    }
+    extract.action = [&s](const std::string& f) { return actions::extract_fun(s, f); };
   }
 
   Command& object = add("object", true, "Extract a given object from a PDF file");
@@ -208,6 +226,9 @@ std::vector<std::unique_ptr<Command>> make_commands() {
   stats.options = {opt_options(stats.settings),
                    opt_flag("--strict", &Params::strict, "strict parser"), opt_verbose(),
                    opt_debug()};
+  for (OptionSpec& o : opt_report(stats.settings)) {
+    stats.options.push_back(std::move(o));
+  }
   stats.action = [&s = stats.settings](const std::string& f) { return actions::print_stats(s, f); };
 
   Command& findref = add("findref", true, "Find all references to an object in a PDF file");

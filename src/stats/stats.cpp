@@ -94,6 +94,11 @@ void structure_lines(std::string& buf, const Stats& s) {
 
 }  // namespace
 
+bool no_error_found(const Stats& s) {
+  return s.graph_ok && s.content_streams_ok && !s.types_incomplete &&
+         s.known_type_count == s.object_count;
+}
+
 std::pair<bool, std::string> print_version(const Stats& s) {
   if (std::holds_alternative<NotAPdf>(s.version)) {
     return {false, "Not a PDF file\n"};
@@ -121,8 +126,7 @@ std::string to_string(const Stats& s) {
   print_some_string(buf, "Encrypt/U", s.encrypt_u);
   print_some_string(buf, "Encrypt/O", s.encrypt_o);
   print_some_string(buf, s.encrypted ? "Encrypt/ID" : "ID", s.document_id);
-  if (s.graph_ok && s.content_streams_ok && !s.types_incomplete &&
-      s.known_type_count == s.object_count) {
+  if (no_error_found(s)) {
     addbuf(buf, "No error found\n");
   }
   return buf;

@@ -65,6 +65,9 @@ inline Stats create() {
 // (whether the file was recognised as PDF, the version line with its line feed).
 std::pair<bool, std::string> print_version(const Stats& s);
 
+// Whether the report ends with "No error found": every check passed and every object was typed.
+bool no_error_found(const Stats& s);
+
 // The whole report; it shows exactly what the record holds and cannot fail.
 std::string to_string(const Stats& s);
 

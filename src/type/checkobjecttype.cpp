@@ -41,6 +41,16 @@ class CostError : public TypeError {
       : TypeError("Type checking of this object takes too many steps", std::move(c)) {}
 };
 
+// A variant none of whose alternatives matched, with the first fault each alternative met (only
+// in a run that goes on after faults).
+class VariantError : public TypeError {
+ public:
+  VariantError(std::string msg, Ctxt c, std::vector<std::string> why)
+      : TypeError(std::move(msg), std::move(c)), details(std::move(why)) {}
+
+  std::vector<std::string> details;
+};
+
 // What is being checked: a direct object, a stream, or a dictionary held outside any object.
 struct Obj {
   const Directobject* direct = nullptr;
@@ -109,7 +119,12 @@ bool is_container(const Directobject& o) {
 // only when an error is thrown or a reference is queued.
 class Checker {
  public:
-  Checker(TypeContext& ctx, Ctxt c, Obj root) : ctx_(ctx), c_(std::move(c)), root_(root) {}
+  Checker(TypeContext& ctx, Ctxt c, Obj root, Collect* collect = nullptr)
+      : ctx_(ctx), c_(std::move(c)), root_(root), collect_(collect) {}
+
+  // check, reporting what fails to the collector; answers the type found, or the type given
+  // when the object as a whole fails.
+  Type check_collecting(Obj o, const Type& t);
 
   Found check(Obj o, const Kind& k, bool indirect);
   Found check_alias(Obj o, const std::string& name, bool indirect);
@@ -189,6 +204,44 @@ class Checker {
 
   [[noreturn]] void fail(std::string message) const { throw TypeError(std::move(message), c_); }
 
+  // Faults are reported and the check goes on: a run with a collector, outside the alternatives
+  // of variants (which stop at their first fault, to choose one).
+  bool collecting() const { return collect_ != nullptr && variant_depth_ == 0; }
+
+  // A fault of the value being checked: reported when collecting, else thrown.
+  void report(std::string message);
+  // Runs f (the check of one entry or element); when collecting, what it throws is reported and
+  // the check goes on, except the failures that end the whole object.
+  template <typename F>
+  void attempt(F&& f);
+  void record(const Error& e);
+
+  // The other alternatives of variants are being tried: their faults are not reported.
+  class Trying {
+   public:
+    explicit Trying(Checker& ch) : depth_(ch.variant_depth_) { ++depth_; }
+
+    Trying(const Trying&) = delete;
+    Trying& operator=(const Trying&) = delete;
+
+    ~Trying() { --depth_; }
+
+   private:
+    int& depth_;
+  };
+
+  // Who asked for the kind of key (the reference being checked), kept when collecting.
+  void asked(const Key& key);
+  // "KIND: message context" for the first fault of one alternative of a variant.
+  std::string explain(const Kind& alt, const Error& e) const;
+  // Checks the object against one alternative of a variant. When it matches, the context keeps
+  // the changes and the type found is answered; otherwise the context is put back as it was and
+  // the failure is given to `failed`. Failures that end the whole object are thrown.
+  template <typename Failed>
+  std::optional<Found> try_alternative(Obj o, const Kind& alt, Failed&& failed);
+  // The first fault of an alternative that was refused without being tried.
+  std::optional<std::string> first_fault(Obj o, const Kind& alt);
+
   [[noreturn]] void mismatch(const Kind& k) const {
     fail("Invalid type : expected " + type::kind_to_string(k));
   }
@@ -224,7 +277,110 @@ class Checker {
   uint64_t steps_ = 0;
   uint64_t step_limit_ = kStepsFree;
   bool limit_set_ = false;
+  Collect* collect_;
+  int variant_depth_ = 0;
+  // Who asked for kinds recorded inside alternatives being tried: kept when the outermost
+  // alternative matches, dropped with each alternative that fails.
+  std::vector<std::pair<Key, Ctxt>> pending_asked_;
 };
+
+void Checker::record(const Error& e) {
+  const auto* v = dynamic_cast<const VariantError*>(&e);
+  collect_->faults.add(e, v != nullptr ? v->details : std::vector<std::string>{});
+}
+
+void Checker::report(std::string message) {
+  if (!collecting()) {
+    fail(std::move(message));
+  }
+  record(TypeError(std::move(message), c_));
+}
+
+template <typename F>
+void Checker::attempt(F&& f) {
+  if (!collecting()) {
+    f();
+    return;
+  }
+  try {
+    f();
+  } catch (const NestingError&) {
+    throw;
+  } catch (const CostError&) {
+    throw;
+  } catch (const Error& e) {
+    record(e);
+  }
+}
+
+Type Checker::check_collecting(Obj o, const Type& t) {
+  try {
+    return check(o, t.kind, t.indirect_allowed).to_type();
+  } catch (const Error& e) {
+    record(e);
+  }
+  return t;
+}
+
+void Checker::asked(const Key& key) {
+  if (collect_ == nullptr) {
+    return;
+  }
+  if (variant_depth_ == 0) {
+    collect_->asked_by.insert_or_assign(key, c_);
+  } else {
+    pending_asked_.emplace_back(key, c_);
+  }
+}
+
+std::string Checker::explain(const Kind& alt, const Error& e) const {
+  const Fault f = faults::of_error(e, Stage::Types);
+  return type::kind_to_string(alt) + ": " + f.message +
+         faults::ctxt_within(Ctxt{f.object, f.pos, f.entry}, c_.key);
+}
+
+template <typename Failed>
+std::optional<Found> Checker::try_alternative(Obj o, const Kind& alt, Failed&& failed) {
+  const Snapshot s = type::copy_context(ctx_);
+  const size_t mark = pending_asked_.size();
+  try {
+    Found r = check(o, alt, true);
+    type::release_context(ctx_, s);
+    return r;
+  } catch (const NestingError&) {
+    type::assign_context(ctx_, s);
+    pending_asked_.resize(mark);
+    throw;
+  } catch (const CostError&) {
+    type::assign_context(ctx_, s);
+    pending_asked_.resize(mark);
+    throw;
+  } catch (const Error& e) {
+    type::assign_context(ctx_, s);
+    pending_asked_.resize(mark);
+    failed(e);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Checker::first_fault(Obj o, const Kind& alt) {
+  std::optional<std::string> why;
+  // What the explanation meets ends the explanation only, even a failure that ends a whole
+  // object: the fault being explained stays the one reported. Its steps count against the
+  // object's bound, which keeps explanations from adding up past it.
+  // It fails without changing anything (rejects_at_once): should it match, its changes are
+  // undone all the same.
+  const Snapshot s = type::copy_context(ctx_);
+  const size_t mark = pending_asked_.size();
+  try {
+    try_alternative(o, alt, [&](const Error& e) { why = explain(alt, e); });
+  } catch (const Error& e) {
+    why = explain(alt, e);
+  }
+  type::assign_context(ctx_, s);
+  pending_asked_.resize(mark);
+  return why;
+}
 
 void Checker::count_step() {
   if (++steps_ <= step_limit_) {
@@ -284,27 +440,55 @@ Found Checker::fallback(Obj o, const Kind& k, bool indirect) {
 }
 
 // The first alternative that the object satisfies wins; the context keeps only its changes.
+// When collecting, a variant that fails tells the first fault of each alternative.
 Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
-  for (const Kind& alt : v.kinds) {
-    if (rejects_at_once(o, alt)) {
-      continue;
+  const bool explaining = collecting();
+  std::vector<std::optional<std::string>> why;
+  if (explaining) {
+    why.resize(v.kinds.size());
+  }
+  {
+    const Trying trying(*this);
+    for (size_t i = 0; i < v.kinds.size(); ++i) {
+      const Kind& alt = v.kinds[i];
+      if (rejects_at_once(o, alt)) {
+        continue;
+      }
+      std::optional<Found> r = try_alternative(o, alt, [&](const Error& e) {
+        if (explaining) {
+          why[i] = explain(alt, e);
+        }
+      });
+      if (r) {
+        if (explaining) {
+          for (auto& [key, c] : pending_asked_) {
+            collect_->asked_by.insert_or_assign(key, std::move(c));
+          }
+          pending_asked_.clear();
+        }
+        return std::move(*r);
+      }
     }
-    const Snapshot s = type::copy_context(ctx_);
-    try {
-      Found r = check(o, alt, true);
-      type::release_context(ctx_, s);
-      return r;
-    } catch (const NestingError&) {
-      type::assign_context(ctx_, s);
-      throw;
-    } catch (const CostError&) {
-      type::assign_context(ctx_, s);
-      throw;
-    } catch (const Error&) {
-      type::assign_context(ctx_, s);
+    if (explaining) {
+      // The alternatives refused at once are tried now, for their first fault alone.
+      for (size_t i = 0; i < v.kinds.size(); ++i) {
+        if (!why[i]) {
+          why[i] = first_fault(o, v.kinds[i]);
+        }
+      }
     }
   }
-  fail("Invalid variant type : expected " + type::kind_to_string(k));
+  const std::string message = "Invalid variant type : expected " + type::kind_to_string(k);
+  if (explaining) {
+    std::vector<std::string> details;
+    for (std::optional<std::string>& w : why) {
+      if (w) {
+        details.push_back(std::move(*w));
+      }
+    }
+    throw VariantError(message, c_, std::move(details));
+  }
+  fail(message);
 }
 
 // The kind behind a chain of aliases; nullptr for an undeclared alias (left to the full check).
@@ -618,16 +802,19 @@ Found Checker::check_array_object(const Directobject& o, const Array& a, const K
     check_array(items, *one->elem);
     return Found::of_made(kinds::Array{*one->elem}, indirect);
   }
+  // When collecting, the elements of an array of the wrong size are still checked against their
+  // one type; those of tuples are not, as they would be checked against the wrong types.
   if (const auto* sized = k.get<kinds::ArraySized>()) {
     if (n != sized->length) {
-      fail("Array size (" + std::to_string(n) + ") is not the expected one (" +
-           std::to_string(sized->length) + ")");
+      report("Array size (" + std::to_string(n) + ") is not the expected one (" +
+             std::to_string(sized->length) + ")");
     }
     check_array(items, *sized->elem);
   } else if (const auto* vs = k.get<kinds::ArrayVariantSized>()) {
     if (std::find(vs->lengths.begin(), vs->lengths.end(), n) == vs->lengths.end()) {
-      fail("Array size (" + std::to_string(n) + ") is not among the expected ones (" +
-           algo::join_string([](size_t l) { return std::to_string(l); }, ", ", vs->lengths) + ")");
+      report("Array size (" + std::to_string(n) + ") is not among the expected ones (" +
+             algo::join_string([](size_t l) { return std::to_string(l); }, ", ", vs->lengths) +
+             ")");
     }
     check_array(items, *vs->elem);
   } else if (const auto* tuples = k.get<kinds::ArrayTuples>()) {
@@ -668,7 +855,7 @@ void Checker::check_array(const std::vector<Directobject>& items, const Type& el
   const Level level(*this);
   for (size_t i = 0; i < items.size(); ++i) {
     const Step step(*this, i);
-    check(Obj{&items[i]}, elem.kind, elem.indirect_allowed);
+    attempt([&] { check(Obj{&items[i]}, elem.kind, elem.indirect_allowed); });
   }
 }
 
@@ -679,7 +866,7 @@ void Checker::check_elements(const std::vector<Directobject>& items,
   for (size_t i = 0; i < items.size(); ++i) {
     const Step step(*this, i);
     const Type& elem = elems[i % elems.size()];
-    check(Obj{&items[i]}, elem.kind, elem.indirect_allowed);
+    attempt([&] { check(Obj{&items[i]}, elem.kind, elem.indirect_allowed); });
   }
 }
 
@@ -687,7 +874,7 @@ void Checker::check_dict(const Dictionary& d, const Type& elem) {
   const Level level(*this);
   for (const auto& [key, value] : d) {
     const Step step(*this, key);
-    check(Obj{&value}, elem.kind, elem.indirect_allowed);
+    attempt([&] { check(Obj{&value}, elem.kind, elem.indirect_allowed); });
   }
 }
 
@@ -738,9 +925,13 @@ void Checker::check_class(const Dictionary& d, const std::string& name) {
     ctx_.set_incomplete();
   }
   for (std::string_view key : remaining) {
-    errors::warning_or_type_error(
-        !strict, global.verbose,
-        "Unexpected entry /" + printable::name(key) + " in instance of class " + name, c_);
+    std::string message =
+        "Unexpected entry /" + printable::name(key) + " in instance of class " + name;
+    if (strict && collecting()) {
+      record(TypeError(std::move(message), c_));
+    } else {
+      errors::warning_or_type_error(!strict, global.verbose, message, c_);
+    }
   }
 }
 
@@ -757,7 +948,8 @@ bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
   const Slots slots(*this, d, *info);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (slots[i] == nullptr && !entries[i].second.optional) {
-      fail("Mandatory entry /" + entries[i].first + " was not found in instance of class " + name);
+      report("Mandatory entry /" + entries[i].first + " was not found in instance of class " +
+             name);
     }
   }
   for (const bool containers : {false, true}) {
@@ -766,7 +958,7 @@ bool Checker::check_subclass(const Dictionary& d, const std::string& name) {
       if (value != nullptr && is_container(*value) == containers) {
         const Type& t = entries[i].second.type;
         const Step step(*this, entries[i].first);
-        check(Obj{value}, t.kind, t.indirect_allowed);
+        attempt([&] { check(Obj{value}, t.kind, t.indirect_allowed); });
       }
     }
   }
@@ -780,17 +972,42 @@ Found Checker::check_indirect(const Key& key, const Kind& k) {
   const auto [known, recorded] = ctx_.record_new(key, k);
   if (recorded) {
     ctx_.push_work(WorkItem{key, c_});
+    asked(key);
     return Found::of(k, true);
   }
-  Kind narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
-  ctx_.set_known(key, narrowed);
-  return Found::of_made(std::move(narrowed), true);
+  std::optional<Kind> narrowed;
+  try {
+    narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
+  } catch (const TypeError& e) {
+    if (!collecting()) {
+      throw;
+    }
+    // The object keeps the kind it had; this reference is taken as what it asked for.
+    if (collect_->inconsistent.insert(key).second) {
+      const auto by = collect_->asked_by.find(key);
+      const std::string other = by == collect_->asked_by.end() || by->second == errors::ctxt_none
+                                    ? " by the cross-reference table"
+                                    : errors::ctxt_to_string(by->second);
+      collect_->faults.add(e, {type::kind_to_string(k) + " expected" + errors::ctxt_to_string(c_),
+                               type::kind_to_string(*known) + " expected" + other});
+    }
+    return Found::of(k, true);
+  }
+  if (collect_ != nullptr && *narrowed != *known) {
+    asked(key);
+  }
+  ctx_.set_known(key, *narrowed);
+  return Found::of_made(std::move(*narrowed), true);
 }
 
 }  // namespace
 
-Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c) {
+Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c,
+                  Collect* collect) {
   const Obj obj{o.direct(), o.stream()};
+  if (collect != nullptr) {
+    return Checker(ctx, c, obj, collect).check_collecting(obj, t);
+  }
   return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
@@ -799,8 +1016,12 @@ Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t,
   return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
-Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c) {
+Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c,
+                       Collect* collect) {
   const Obj obj{nullptr, nullptr, &d};
+  if (collect != nullptr) {
+    return Checker(ctx, c, obj, collect).check_collecting(obj, t);
+  }
   return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 

@@ -3,13 +3,29 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "data/directobject.hpp"
 #include "data/indirectobject.hpp"
 #include "type/type.hpp"
 #include "util/errors.hpp"
+#include "util/faults.hpp"
 
 namespace morvane::checkobjecttype {
+
+// What a run of inference that goes on after a fault (--all-errors) keeps beside its context.
+struct Collect {
+  explicit Collect(Faults& f) : faults(f) {}
+
+  Faults& faults;
+  // For each object given a kind, the context of the reference that asked for the kind known
+  // (empty for the streams the cross-reference table names): names the other side of an
+  // inconsistent inference.
+  std::unordered_map<Key, Ctxt, KeyHash> asked_by;
+  // The objects whose inconsistent inference was reported: each is reported once.
+  std::unordered_set<Key, KeyHash> inconsistent;
+};
 
 // Every check answers the type the object was found to have, or throws at the first violation:
 // TypeError with the context (object, entry path) of the value at fault, UnexpectedError for a
@@ -20,10 +36,19 @@ namespace morvane::checkobjecttype {
 // the object). These two end the check at once, variants included. The context's known
 // kinds, work list and incomplete flag are updated in place; an alternative of a variant that
 // fails leaves no trace in them. The document is never modified.
-Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c);
+//
+// With a collector, nothing is thrown but FaultLimit: every rule the object breaks is reported
+// to it (each missing or unexpected entry, each bad value, with its path) and the check goes on
+// with the next entry or element; a variant whose alternatives all fail is reported with the
+// first fault of each alternative as details (the alternatives themselves still stop at their
+// first fault, to choose one), and an inconsistent inference once per object with the two
+// references that asked for the two kinds. When the object as a whole fails, t is answered.
+Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c,
+                  Collect* collect = nullptr);
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c);
 // The same for a dictionary held outside any object (the trailer), without copying it.
-Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c);
+Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c,
+                       Collect* collect = nullptr);
 // The object against the kind registered under the alias, with the given indirect flag.
 Type check_alias(TypeContext& ctx, const Indirectobject& o, const std::string& alias,
                  bool indirect_allowed, const Ctxt& c);

@@ -22,11 +22,18 @@ TypeContext init() {
   return ctx;
 }
 
-Typemap check(const Document& doc, Stats& stats) {
-  return check_with(init(), doc, stats);
+Typemap check(const Document& doc, Stats& stats, Faults* faults) {
+  return check_with(init(), doc, stats, faults);
 }
 
-Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
+Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* faults) {
+  std::optional<checkobjecttype::Collect> collect;
+  if (faults != nullptr) {
+    collect.emplace(*faults);
+  }
+  checkobjecttype::Collect* const c = faults != nullptr ? &*collect : nullptr;
+  // Keys queued that the document lacks: they get no kind.
+  std::vector<Key> missing;
   // Objects and their kinds are found by position in the document's keys.
   std::vector<Key> keys;
   std::vector<const Indirectobject*> objects;
@@ -41,7 +48,7 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
   print::debug("\nChecking trailer");
   checkobjecttype::check_object_dict(ctx, document::main_trailer(doc),
                                      Type{kinds::Alias{"trailer"}, false},
-                                     errors::make_ctxt_key(Key::trailer()));
+                                     errors::make_ctxt_key(Key::trailer()), c);
   // These streams are checked even when nothing references them. One that the trailer already
   // queued takes the stream kind and stays queued once.
   for (const auto& [key, which] : doc.stms) {
@@ -50,6 +57,9 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
         key, kinds::Alias{which == SpecialStream::XrefStm ? "stream_xrefstm" : "stream_objstm"});
     if (!queued) {
       ctx.push_work(WorkItem{key, errors::ctxt_none});
+    }
+    if (c != nullptr) {
+      c->asked_by.insert_or_assign(key, errors::ctxt_none);
     }
   }
   while (!ctx.work_empty()) {
@@ -60,16 +70,21 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
     }
     const std::optional<size_t> object = object_index.find(item.key);
     if (!object) {
-      throw PDFError(
-          "Reference to unknown object during type checking : " + key::to_string(item.key),
-          item.ctxt);
+      PDFError e("Reference to unknown object during type checking : " + key::to_string(item.key),
+                 item.ctxt);
+      if (faults == nullptr) {
+        throw e;
+      }
+      faults->add(e);
+      missing.push_back(item.key);
+      continue;
     }
     const Type expected{*ctx.known_kind(item.key), false};
     if (global.debug) {
       print::debug("of type : " + type::type_to_string(expected));
     }
     Type found = checkobjecttype::check_object(ctx, *objects[*object], expected,
-                                               errors::make_ctxt_key(item.key));
+                                               errors::make_ctxt_key(item.key), c);
     if (global.debug) {
       print::debug("Object " + key::to_string(item.key) + " has type " +
                    type::type_to_string(found) + "\n");
@@ -78,6 +93,9 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats) {
   }
   stats.types_incomplete = ctx.incomplete();
   Typemap kinds = ctx.take_known();
+  for (const Key& k : missing) {
+    kinds.erase(k);
+  }
   stats.known_type_count = static_cast<int64_t>(kinds.size());
   return kinds;
 }

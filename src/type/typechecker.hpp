@@ -8,6 +8,7 @@
 #include "data/document.hpp"
 #include "stats/stats.hpp"
 #include "type/type.hpp"
+#include "util/faults.hpp"
 
 namespace morvane::typechecker {
 
@@ -20,9 +21,13 @@ TypeContext init();
 // stats.known_type_count and stats.types_incomplete. Throws at the first failure: the TypeError
 // of a check, PDFError "Reference to unknown object during type checking : %s" for a missing
 // target (with the context of the reference), UnexpectedError for a faulty definition.
-Typemap check(const Document& doc, Stats& stats);
+//
+// With a collector (--all-errors), every fault is reported to it instead and the inference goes
+// on: an object that fails keeps the kind expected of it, and a missing target gets no kind.
+// Only FaultLimit is thrown.
+Typemap check(const Document& doc, Stats& stats, Faults* faults = nullptr);
 // The same over a given context: its pool, and nothing known yet.
-Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats);
+Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* faults = nullptr);
 
 // The text of the type dump: one line per object in key order, the count of typed objects out of
 // `total`, then the number of objects of each printed kind, most frequent first.

@@ -293,5 +293,123 @@ TEST(Contentstream, StreamErrorsNameTheObject) {
   EXPECT_EQ(run_check(doc, types).error, "PDF error : Error in ASCIIHex stream in object 5 !\n");
 }
 
+// With a collector every stream is checked, each reporting its first fault; a fault inside the
+// content tells its offset in the decoded stream.
+TEST(Contentstream, CollectsTheFirstFaultOfEachStream) {
+  Document doc = document::create();
+  document::add(doc, Key::object(1, 0), stream("BT ET ET 0 0 m"));
+  document::add(doc, Key::object(2, 0), stream("q Q Q Q"));
+  document::add(doc, Key::object(3, 0), stream("q 12a"));
+  document::add(doc, Key::object(4, 0), stream("q 1 2 Q"));
+  document::add(doc, Key::object(5, 0), stream(""));
+  document::add(doc, Key::object(6, 0), indirectobject::make_direct(Directobject{Int{}}));
+  document::add(doc, Key::object(7, 0), stream("7*", "ASCIIHexDecode"));
+  document::add(doc, Key::object(8, 0), stream("BT /F 1 Tf (x) Tj ET BI /W 1 ID x EI Q"));
+  Typemap types;
+  for (int n = 1; n <= 8; ++n) {
+    types.emplace(Key::object(n, 0),
+                  stream_class(n == 5 ? "content_stream_font3" : "xobject_form"));
+  }
+  Faults faults(true, 0);
+  ::testing::internal::CaptureStderr();
+  contentstream::check(doc, types, &faults);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "PDF error : Unexpected command ET in state \"page description\" of content stream in "
+            "object 1 !\n"
+            "  at offset 6 [0x6] in stream 1\n"
+            "PDF error : Content stream contains unbalanced q and Q operators in object 2 !\n"
+            "  at offset 4 [0x4] in stream 2\n"
+            "Lexing error at offset 2 [0x2] : unexpected word !\n"
+            "  at offset 2 [0x2] in stream 3\n"
+            "PDF error : Syntax error in content stream at offset 4 [0x4] in stream 4 !\n"
+            "PDF error : Expected d0 or d1 as first command in content stream of Type 3 font in "
+            "object 5 !\n"
+            "  at offset 0 [0x0] in stream 5\n"
+            "PDF error : Expected a stream for object of type \"content_stream\" in object 6 !\n"
+            "PDF error : Error in ASCIIHex stream in object 7 !\n"
+            "PDF error : Content stream contains unbalanced q and Q operators in object 8 !\n"
+            "  at offset 37 [0x25] in stream 8\n");
+  ASSERT_EQ(faults.count(), 8U);
+  for (const Fault& f : faults.list()) {
+    EXPECT_EQ(f.stage, Stage::Content);
+    EXPECT_TRUE(f.object.has_value()) << f.text;
+  }
+  EXPECT_EQ(faults.list()[2].pos,
+            errors::make_pos_stream(Key::object(3, 0), BoundedInt::of_int(2)));
+  EXPECT_EQ(faults.list()[3].object, Key::object(4, 0));
+}
+
+// Read as it comes, one command at a time, a content gives the fault and the warnings the
+// check of its whole command list gives.
+TEST(Contentstream, CheckingAsReadFindsTheSameFault) {
+  const std::pair<const char*, bool> contents[] = {
+      {"", false},
+      {"", true},
+      {"q", false},
+      {"BT", false},
+      {"1 2 3 m", false},
+      {"0 0 m 5", false},
+      {"S 0 m", false},
+      {"0 m", false},
+      {"q 1 2 Q", false},
+      {"[1 2] 3 d [1 [2]] 0 d", false},
+      {"[1 2 3 d", false},
+      {"1 2] 3 d", false},
+      {"/P <</A 1 /A 2>> BDC EMC", false},
+      {"/P <</A <</B 1>> >> BDC EMC", false},
+      {"BI /W 1 ID x EI q Q", false},
+      {"BI ID x EI Q q", false},
+      {"q BI", false},
+      {"/W 1 ID x EI", false},
+      {"BT ET ET", false},
+      {"Q q", false},
+      {"q Q Q 0 0 m", false},
+      {"d0", true},
+      {"1 0 d0 q Q", true},
+      {"q 1 0 d0", true},
+      {"1 0 0 1 0 0 d1 1 0 d0", true},
+      {"12 /F1 Tf", false},
+      {"BT /F1 12 Tf (a) Tj ET 3 Tj", false},
+      {"1 2 3 4 5 6 cm 7", false},
+      {"SC 1 2 SC 3 /N [1 [2]] SCN", false},
+      {"] q", false},
+      {"/A /B /C", false},
+      {"true false null", false},
+      {"q 1 2 m Q", false},
+      {"0 0 m W n BT ET re", false},
+      {"(unterminated", false},
+      {"q 12a Q Q", false},
+      {"Q 1 2 3 m", false},
+  };
+  for (const auto& [content, font3] : contents) {
+    SCOPED_TRACE(content);
+    Document doc = document::create();
+    document::add(doc, Key::object(1, 0), stream(content));
+    Typemap types;
+    types.emplace(Key::object(1, 0),
+                  stream_class(font3 ? "content_stream_font3" : "content_stream"));
+    ::testing::internal::CaptureStderr();
+    std::string whole;
+    try {
+      contentstream::check(doc, types);
+    } catch (const Error& e) {
+      whole = e.render();
+    }
+    const std::string whole_warnings = ::testing::internal::GetCapturedStderr();
+    Faults faults(true, 0);
+    ::testing::internal::CaptureStderr();
+    contentstream::check(doc, types, &faults);
+    const std::string read = ::testing::internal::GetCapturedStderr();
+    if (whole.empty()) {
+      EXPECT_EQ(faults.count(), 0U);
+      EXPECT_EQ(read, whole_warnings);
+    } else {
+      ASSERT_EQ(faults.count(), 1U);
+      EXPECT_EQ(faults.list().front().text + "\n", whole);
+      EXPECT_TRUE(read.starts_with(whole_warnings + whole)) << read;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane

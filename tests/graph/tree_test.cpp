@@ -347,5 +347,74 @@ TEST(Tree, OutlineOfManySiblings) {
             "200001 !\n");
 }
 
+// ---- Going on after a fault (--all-errors) ----
+
+// What a walk reports to a collector, as printed.
+std::string collected(const std::function<void(Faults&)>& walk) {
+  Faults faults(true, 0);
+  ::testing::internal::CaptureStderr();
+  walk(faults);
+  return ::testing::internal::GetCapturedStderr();
+}
+
+// Each fault once, the walk going on past faulty links, around nodes that are no dictionary,
+// and through the references of an array that holds other values; a node reached twice ends
+// the walk.
+TEST(Tree, CollectsTheFaultsOfATree) {
+  Document doc;
+  put(doc, 1, dict({{"Kids", array({ref(2), integer(0), ref(3), ref(9), ref(4)})}}));
+  put(doc, 2, dict({{"Parent", ref(3)}, {"Kids", name("x")}}));
+  put(doc, 3, dict({{"Kids", array({ref(5)})}}));
+  put(doc, 4, dict({{"Parent", ref(1)}, {"Kids", array({ref(6), ref(5), ref(7)})}}));
+  put(doc, 5, dict({{"Parent", ref(3)}}));
+  put(doc, 6, dict({{"Parent", ref(4)}}));
+  put(doc, 7, dict({{"Parent", integer(4)}}));
+  EXPECT_EQ(
+      collected([&](Faults& f) { tree::check("Parent", "Kids", doc, Key::object(1, 0), &f); }),
+      "PDF error : Graph error : Expected an array of references in object 1 at entry /Kids "
+      "!\n"
+      "PDF error : Graph error : Invalid parent in tree structure in object 2 at entry "
+      "/Parent !\n"
+      "PDF error : Graph error : Expected an array of references in object 2 at entry /Kids "
+      "!\n"
+      "PDF error : Graph error : Expected a reference in object 3 at entry /Parent !\n"
+      "PDF error : Graph error : Expected a dictionary in object 9 !\n"
+      "PDF error : Graph error : Cyclic tree structure in object 5 !\n");
+  // Without a collector the first of them ends the walk.
+  EXPECT_EQ(error_of([&] { tree::check("Parent", "Kids", doc, Key::object(1, 0)); }),
+            "PDF error : Graph error : Expected an array of references in object 1 at entry /Kids "
+            "!\n");
+}
+
+TEST(Tree, CollectsTheFaultsOfLists) {
+  Document doc;
+  // Root 1 with items 2, 3, 4: 2 has a Prev and its parent is wrong, 3 is a stream (the list
+  // ends there), 4 is never reached; 2's children 5 and 6: 5 has no Last, so none are walked.
+  put(doc, 1, dict({{"First", ref(2)}, {"Last", ref(4)}}));
+  put(doc, 2, dict({{"Parent", ref(4)}, {"Prev", ref(9)}, {"Next", ref(3)}, {"First", ref(5)}}));
+  document::set(doc, Key::object(3, 0),
+                indirectobject::make_stream(pdfstream::make_encoded(dict({}), "x")));
+  put(doc, 4, dict({{"Parent", ref(1)}, {"Prev", ref(3)}}));
+  EXPECT_EQ(collected([&](Faults& f) {
+              tree::checklist("Parent", "First", "Last", "Next", "Prev", doc, Key::object(1, 0),
+                              &f);
+            }),
+            "PDF error : Graph error : Invalid parent in tree structure in object 2 at entry "
+            "/Parent !\n"
+            "PDF error : Graph error : Node is First element but has Prev element in object 2 !\n"
+            "PDF error : Graph error : Expected a reference in object 2 at entry /Last !\n"
+            "PDF error : Graph error : Expected a dictionary in object 3 !\n");
+  // The last item with a Next back to the first: reported, and the link is not followed.
+  Document loop;
+  put(loop, 1, dict({{"First", ref(2)}, {"Last", ref(3)}}));
+  put(loop, 2, dict({{"Parent", ref(1)}, {"Next", ref(3)}}));
+  put(loop, 3, dict({{"Parent", ref(1)}, {"Prev", ref(2)}, {"Next", ref(2)}}));
+  EXPECT_EQ(collected([&](Faults& f) {
+              tree::checklist("Parent", "First", "Last", "Next", "Prev", loop, Key::object(1, 0),
+                              &f);
+            }),
+            "PDF error : Graph error : Node is Last element but has Next element in object 3 !\n");
+}
+
 }  // namespace
 }  // namespace morvane

@@ -46,6 +46,11 @@ const std::string kUiListing =
     "  --options options filename\n" +
     kHelp;
 
+const std::string kReportOptions =
+    "  --all-errors go on after an error and report every error found, with a summary by rule\n"
+    "  --max-errors with --all-errors, stop after this number of errors (default : no limit)\n"
+    "  --json file to write the report as JSON (- for standard output)\n";
+
 struct Case {
   const char* what;
   std::vector<std::string> args;
@@ -145,7 +150,7 @@ TEST(Commands, EveryListingOnRequest) {
        "comments)\n"
        "  --types file to dump the types of objects inferred by the typechecker\n"
        "  --strict strict parser\n  --verbose verbose mode\n  --debug debug mode\n" +
-           help},
+           kReportOptions + help},
       {"trailer",
        "Usage: morvane trailer <options> <filename>\nExtract the trailer(s) from a PDF file\n"
        "  --options options filename\n  --sort-dicts sort dictionaries by key\n"
@@ -167,7 +172,7 @@ TEST(Commands, EveryListingOnRequest) {
        "Usage: morvane stats <options> <filename>\nGive statistics about a file\n"
        "  --options options filename\n  --strict strict parser\n  --verbose verbose mode\n"
        "  --debug debug mode\n" +
-           help},
+           kReportOptions + help},
       {"findref",
        "Usage: morvane findref <options> <filename>\nFind all references to an object in a PDF "
        "file\n"

@@ -427,5 +427,101 @@ TEST(Checkobjecttype, StepsAreBounded) {
   EXPECT_EQ(outcome(c, short_chain, type_alias("v")), "ok c\"b\"");
 }
 
+// ---- Going on after a fault (--all-errors) ----
+
+struct Collected {
+  std::string type;  // the type answered
+  std::string err;   // what was printed on standard error
+  std::vector<Fault> faults;
+};
+
+Collected collect(TypeContext& c, const std::vector<std::pair<Key, Directobject>>& objects,
+                  const Type& t) {
+  Faults faults(true, 0);
+  checkobjecttype::Collect collector(faults);
+  Collected r;
+  ::testing::internal::CaptureStderr();
+  for (const auto& [key, o] : objects) {
+    r.type = type::type_to_string(checkobjecttype::check_object(
+        c, indirectobject::make_direct(o), t, errors::make_ctxt_key(key), &collector));
+  }
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.faults.assign(faults.list().begin(), faults.list().end());
+  return r;
+}
+
+// Every rule the object breaks, in the order of the checks, each with its entry path; the
+// object keeps its class, and the first fault is the one the plain check stops at.
+TEST(Checkobjecttype, CollectsEveryFaultOfAnObject) {
+  TypeContext c = context();
+  const Directobject page = dict_object({{"Type", name("Pag")},
+                                         {"MediaBox", array({integer(0), name("x"), integer(1)})},
+                                         {"Extra", integer(1)}});
+  const Collected r = collect(c, {{Key::object(3, 0), page}}, type_class("page", false));
+  EXPECT_EQ(r.type, "c\"page\"*");
+  EXPECT_EQ(r.err,
+            "Type error : Mandatory entry /Parent was not found in instance of class page in "
+            "object 3 !\n"
+            "Type error : Name value /Pag is not the expected one (/Page) in object 3 at entry "
+            "/Type !\n"
+            "Type error : Array size (3) is not the expected one (4) in object 3 at entry "
+            "/MediaBox !\n"
+            "Type error : Invalid variant type : expected (int | real) in object 3 at entry "
+            "/MediaBox[1] !\n"
+            "  int: Invalid type : expected int at entry /MediaBox[1]\n"
+            "  real: Invalid type : expected real at entry /MediaBox[1]\n"
+            "Type error : Unexpected entry /Extra in instance of class page in object 3 !\n");
+  ASSERT_EQ(r.faults.size(), 5U);
+  EXPECT_EQ(r.faults[3].entry, entry::append_index(entry::make_name("MediaBox"), 1));
+  EXPECT_EQ(r.faults[3].object, Key::object(3, 0));
+  EXPECT_EQ(r.faults[0].text,
+            outcome(c, page, type_class("page", false)).substr(0, r.faults[0].text.size()));
+}
+
+// A variant none of whose alternatives matches tells the first fault of each, those refused at
+// once included; the alternatives leave no kind behind.
+TEST(Checkobjecttype, VariantFaultTellsEachAlternative) {
+  TypeContext c = context();
+  const Directobject o = dict_object({{"Ref", ref(5)}, {"Arr", array({name("n")})}});
+  const Collected r =
+      collect(c, {{Key::object(3, 0), o}},
+              make_type(variant({kinds::Class{"first"}, kinds::Class{"second"}, kinds::Int{}})));
+  EXPECT_EQ(r.err,
+            "Type error : Invalid variant type : expected (c\"first\" | c\"second\" | int) in "
+            "object 3 !\n"
+            "  c\"first\": Invalid type : expected int at entry /Arr[0]\n"
+            "  c\"second\": Invalid type : expected real at entry /Arr[0]\n"
+            "  int: Invalid type : expected int\n");
+  EXPECT_EQ(r.type, "(c\"first\" | c\"second\" | int)");
+  EXPECT_TRUE(c.known().empty());
+  EXPECT_TRUE(c.work_empty());
+}
+
+// An inconsistent inference is reported once per object, naming the reference that asked for
+// each kind; the object keeps the kind it had.
+TEST(Checkobjecttype, InconsistentInferenceNamesBothReferences) {
+  TypeContext c = context();
+  const Directobject pages = dict_object({{"Type", name("Pages")}, {"Kids", array({ref(5)})}});
+  const Directobject page = dict_object({{"Type", name("Page")}, {"Parent", ref(5)}});
+  Faults faults(true, 0);
+  checkobjecttype::Collect collector(faults);
+  const auto check = [&](int64_t n, const Directobject& o, const std::string& cls) {
+    checkobjecttype::check_object(c, indirectobject::make_direct(o), type_class(cls, false),
+                                  errors::make_ctxt_key(Key::object(n, 0)), &collector);
+  };
+  ::testing::internal::CaptureStderr();
+  check(3, pages, "pages");
+  // The Parent of 4 and of 6 asks for pages, where 5 is known as a page.
+  check(4, page, "page");
+  check(6, page, "page");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Type error : Inconsistent type inference between c\"pages\" and c\"page\" in object 5 "
+            "!\n"
+            "  c\"pages\" expected in object 4 at entry /Parent\n"
+            "  c\"page\" expected in object 3 at entry /Kids[0]\n");
+  ASSERT_NE(c.known_kind(Key::object(5, 0)), nullptr);
+  EXPECT_EQ(type::kind_to_string(*c.known_kind(Key::object(5, 0))), "c\"page\"");
+}
+
 }  // namespace
 }  // namespace morvane
