@@ -3,6 +3,7 @@
 // Size n + 1 in its trailer, so the copy read back holds exactly Size - 1 objects, all in use.
 // Anything else (a copy that does not read, a lost or extra object) traps. An input of odd length
 // also merges the content streams of each page.
+#include "data/dictops.hpp"
 #include "file/cleanup.hpp"
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"

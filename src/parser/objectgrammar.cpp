@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "data/dictops.hpp"
 #include "params/params.hpp"
 
 namespace morvane {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/dictops.hpp"
 #include "parser/wrap.hpp"
 
 namespace morvane {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/indirectobject.hpp"
+#include "data/objectprint.hpp"
 #include "stats/stats.hpp"
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"

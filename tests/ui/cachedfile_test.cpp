@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/indirectobject.hpp"
+#include "data/objectprint.hpp"
 #include "support/run.hpp"
 #include "ui/ui_fixtures.hpp"
 #include "util/errors.hpp"
