@@ -16,6 +16,7 @@
 
 #include "contentstream/contentstream.hpp"
 #include "contentstream/operator.hpp"
+#include "data/dictops.hpp"
 #include "file/file.hpp"
 #include "stats/stats.hpp"
 #include "stream/pdfstream.hpp"

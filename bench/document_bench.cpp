@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "data/document.hpp"
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 
 namespace {

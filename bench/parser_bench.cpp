@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "parser/relaxed/parser.hpp"
 
 namespace {

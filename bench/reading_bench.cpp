@@ -7,6 +7,7 @@
 
 #include "file/file.hpp"
 #include "params/params.hpp"
+#include "readfile.hpp"
 
 namespace morvane {
 namespace {
@@ -25,12 +26,7 @@ void BM_ParseFileDecoded(benchmark::State& state) {
   global.relax_streams = true;
   size_t bytes = 0;
   for (auto _ : state) {
-    Stats stats = stats::create();
-    try {
-      const Document doc = file::parse_file(path, stats);
-      benchmark::DoNotOptimize(doc.objects.size());
-    } catch (const Error& e) {
-      state.SkipWithError(e.render().c_str());
+    if (!bench::read_file(state, path)) {
       break;
     }
     bytes += openfile::in_bin(path).length();

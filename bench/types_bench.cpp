@@ -12,6 +12,7 @@
 
 #include "file/file.hpp"
 #include "params/params.hpp"
+#include "readfile.hpp"
 #include "type/typechecker.hpp"
 
 namespace morvane {
@@ -24,12 +25,7 @@ std::string bench_dir() {
 
 void BM_Read(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
-    Stats stats = stats::create();
-    try {
-      const Document doc = file::parse_file(path, stats);
-      benchmark::DoNotOptimize(doc.objects.size());
-    } catch (const Error& e) {
-      state.SkipWithError(e.render().c_str());
+    if (!bench::read_file(state, path)) {
       break;
     }
   }

@@ -5,8 +5,8 @@
 // also merges the content streams of each page; one whose length is 2 or 3 modulo 4 is written
 // packed into object streams, whose numbers and the cross-reference stream's follow the objects'
 // (so the count still holds).
+#include "data/dictops.hpp"
 #include "file/cleanup.hpp"
-
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"
 #include "params/openfile.hpp"

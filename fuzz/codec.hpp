@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/dictops.hpp"
 #include "fuzz/fuzz.hpp"
 #include "stream/budget.hpp"
 #include "stream/pdfstream.hpp"

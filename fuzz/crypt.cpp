@@ -7,6 +7,7 @@
 
 #include "crypto/crypto.hpp"
 #include "crypto/cryptoparse.hpp"
+#include "data/dictops.hpp"
 #include "fuzz/fuzz.hpp"
 #include "parser/relaxed/parser.hpp"
 #include "stream/pdfstream.hpp"

@@ -3,6 +3,7 @@
 // starts with four parameter bytes: predictor choice, Colors, Columns, BitsPerComponent choice.
 #include <array>
 
+#include "data/dictops.hpp"
 #include "fuzz/codec.hpp"
 #include "stream/zlib.hpp"
 

@@ -5,6 +5,7 @@
 // inside it resolved, as `object` and the whole-document read do.
 #include <string>
 
+#include "data/objectprint.hpp"
 #include "fuzz/fuzz.hpp"
 #include "parser/relaxed/fetch.hpp"
 #include "parser/relaxed/fetchcomp.hpp"

@@ -2,6 +2,7 @@
 // the whole-document read run it: the chain and the decryption set-up, every declared object
 // fetched and its stream decoded, then the relaxed read of the whole document with its overlap
 // check. The extraction pipeline goes beside it once it exists.
+#include "data/objectprint.hpp"
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"
 #include "parser/relaxed/fetch.hpp"

@@ -4,6 +4,8 @@
 // an indirect object at each of its first line starts and as a trailer after "trailer".
 #include <array>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
 #include "fuzz/fuzz.hpp"
 #include "parser/relaxed/parser.hpp"
 

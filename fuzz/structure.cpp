@@ -1,32 +1,15 @@
 // The structure checks (page tree, destination names, outlines) on a document read from the
 // bytes, once its type inference has passed, as the full check runs them.
-#include <cstdlib>
-
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"
+#include "fuzz/model.hpp"
 #include "graph/graphchecker.hpp"
 #include "type/typechecker.hpp"
-
-namespace {
-
-// The PDF model, checked once before any input (see types.cpp).
-const morvane::TypeContext& model() {
-  static const morvane::TypeContext ctx = [] {
-    try {
-      return morvane::typechecker::init();
-    } catch (...) {
-      std::abort();
-    }
-  }();
-  return ctx;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvane;
   fuzz::reset_params();
-  const TypeContext& ctx = model();
+  const TypeContext& ctx = fuzz::model();
   const InputFile input("fuzz", fuzz::view(data, size), nullptr);
   fuzz::guarded([&] {
     Stats stats = stats::create();

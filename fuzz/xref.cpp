@@ -1,5 +1,6 @@
 // Cross-reference reading from startxref: the header, the backwards search, textual sections and
 // cross-reference streams, and the XRefStm and Prev chain; then the listing of the table.
+#include "data/objectprint.hpp"
 #include "file/file.hpp"
 #include "fuzz/fuzz.hpp"
 

@@ -20,39 +20,12 @@ packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 xvfb xdotool
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-passed=0
-failed=0
-pass() {
-  echo "PASS: $1"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAIL: $1"
-  failed=$((failed + 1))
-}
-# check NAME COMMAND...: runs COMMAND, and shows its output only when it fails.
-check() {
-  local name=$1 out
-  shift
-  if out=$("$@" 2>&1); then
-    pass "$name"
-  else
-    fail "$name"
-    [[ -z $out ]] || sed 's/^/    /' <<<"$out"
-  fi
-}
+# shellcheck source=scripts/checks.sh
+source "$repo/scripts/checks.sh"
+
 # Set-up steps are not checks: they are reported, and counted only when they fail.
 ready() {
   echo "ok: $1"
-}
-# A run in which no check ran has tested nothing and fails.
-finish() {
-  echo "$passed passed, $failed failed"
-  if ((passed + failed == 0)); then
-    echo "no check ran"
-    exit 1
-  fi
-  exit $((failed > 0))
 }
 
 # --- packages ---------------------------------------------------------------------------------

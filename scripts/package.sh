@@ -15,38 +15,8 @@ build=${1:-build}
 [[ $build = /* ]] || build=$repo/$build
 sample=$repo/tests/fixtures/sample.pdf
 
-passed=0
-failed=0
-pass() {
-  echo "PASS: $1"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAIL: $1"
-  failed=$((failed + 1))
-}
-indent() {
-  sed 's/^/    /'
-}
-# check NAME COMMAND...: runs COMMAND, and shows its output only when it fails.
-check() {
-  local name=$1 out
-  shift
-  if out=$("$@" 2>&1); then
-    pass "$name"
-  else
-    fail "$name"
-    [[ -z $out ]] || indent <<<"$out"
-  fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  if ((passed + failed == 0)); then
-    echo "no check ran"
-    exit 1
-  fi
-  exit $((failed > 0))
-}
+# shellcheck source=scripts/checks.sh
+source "$repo/scripts/checks.sh"
 
 work=$(mktemp -d)
 installed=

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "data/dictops.hpp"
 #include "params/params.hpp"
 #include "parser/wrap.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "data/dictops.hpp"
+
 namespace morvane::cryptoparse {
 
 namespace {

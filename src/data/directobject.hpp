@@ -1,5 +1,6 @@
 // The value model of PDF (null, booleans, integers, reals, strings, names, arrays, dictionaries,
-// references), its dictionary rules, typed accessors, traversals, and the text and PDF forms.
+// references) and its typed accessors. Beside it: dictops.hpp (dictionary operations),
+// traversal.hpp (searches and copies through the values), objectprint.hpp (text and PDF forms).
 #pragma once
 
 #include <cstddef>
@@ -15,15 +16,13 @@
 #include <vector>
 
 #include "util/boundedint.hpp"
-#include "util/entry.hpp"
 #include "util/errors.hpp"
 #include "util/key.hpp"
-#include "util/mapkey.hpp"
 
 namespace morvane {
 
 // Deepest nesting of arrays and dictionaries that a parser may build: every parser of objects
-// rejects deeper input, so the recursive operations below stay far from the stack limit.
+// rejects deeper input, so the recursive operations on objects stay far from the stack limit.
 inline constexpr int kMaxDepth = 512;
 
 struct Directobject;
@@ -225,157 +224,14 @@ void Dictionary::set_checked(std::string key, Directobject value, F&& on_duplica
   store(at, std::move(key), std::move(value));
 }
 
-// Decrypts the bytes of one string (built per object by the security handler).
-using StringDecryptor = std::function<std::string(std::string_view)>;
-
 namespace directobject {
 
-// ---- Dictionaries ----
+// The guard of every recursive operation on objects (traversals, printers): past 4 * kMaxDepth
+// levels, which no parser builds, throws std::logic_error rather than risk the stack.
+void check_depth(int depth);
 
-Dictionary dict_create();
-Dictionary dict_create_len(size_t n);
-
-// Dictionaries are values: a copy is independent of the original.
-inline Dictionary dict_copy(const Dictionary& d) {
-  return d;
-}
-
-inline size_t dict_length(const Dictionary& d) {
-  return d.size();
-}
-
-Dictionary dict_singleton(std::string key, Directobject value);
-
-// Null removes the key; otherwise inserts or replaces (a replaced key keeps its place).
-void dict_set(Dictionary& d, std::string key, Directobject value);
-
-// A key already present is "The same name appears several times in dictionary : /%s", a
-// warning when allowed (then the later value wins), else a PDFError with the empty context.
-void dict_add(bool allowed, Dictionary& d, std::string key, Directobject value);
-
-inline bool dict_mem(const Dictionary& d, std::string_view key) {
-  return d.contains(key);
-}
-
-// The value, or Null when absent. The reference points into d, or to a shared constant Null.
-const Directobject& dict_find(const Dictionary& d, std::string_view key);
-
-// The entries sorted by key, byte-wise (a prefix first). Pointers into d.
-std::vector<const DictEntry*> dict_sorted(const Dictionary& d);
-
-// f(key, value) in stored order.
-template <typename F>
-void dict_iter(F&& f, const Dictionary& d) {
-  for (const auto& [k, v] : d) {
-    f(k, v);
-  }
-}
-
-// f(key, value) in sorted order.
-template <typename F>
-void dict_iter_sorted(F&& f, const Dictionary& d) {
-  for (const DictEntry* e : dict_sorted(d)) {
-    f(e->first, e->second);
-  }
-}
-
-// A new dictionary of f(key, value) per entry, built with dict_set (Null results vanish).
-template <typename F>
-Dictionary dict_map_key(F&& f, const Dictionary& d) {
-  Dictionary out = dict_create_len(d.size());
-  for (const auto& [k, v] : d) {
-    dict_set(out, k, f(k, v));
-  }
-  return out;
-}
-
-template <typename F>
-Dictionary dict_map(F&& f, const Dictionary& d) {
-  return dict_map_key([&f](const std::string&, const Directobject& v) { return f(v); }, d);
-}
-
-// f(key, value, accumulator) in stored order.
-template <typename F, typename A>
-A dict_fold(F&& f, const Dictionary& d, A init) {
-  for (const auto& [k, v] : d) {
-    init = f(k, v, std::move(init));
-  }
-  return init;
-}
-
-// Only the listed keys that d has.
-Dictionary dict_simplify(const std::vector<std::string>& keys, const Dictionary& d);
-
-inline bool is_array(const Directobject& o) {
-  return o.is<Array>();
-}
-
-// ---- Transformations and traversals (through arrays and dictionaries, never references) ----
-
-// A copy with every String s replaced by f(s).
-Directobject decrypt(const StringDecryptor& f, const Directobject& o);
-Dictionary decrypt_dict(const StringDecryptor& f, const Dictionary& d);
-
-// Paths of every Reference to target: arrays by index, dictionaries in sorted order.
-std::vector<Entry> find_ref(const Key& target, const Directobject& o);
-std::vector<Entry> find_ref_dict(const Key& target, const Dictionary& d);
-
-// Paths of name as a Name value, and as a dictionary key (the dictionary's path plus
-// NameKeyStep, recorded before its value is searched). Dictionaries in sorted order.
-std::vector<Entry> find_name(std::string_view name, const Directobject& o);
-std::vector<Entry> find_name_dict(std::string_view name, const Dictionary& d);
-
-// Each referenced key with one path to it: the earlier array element, and the first entry in
-// stored order, wins.
-Mapkey<Entry> refs(const Directobject& o);
-Mapkey<Entry> refs_dict(const Dictionary& d);
-
-// (key, context of the occurrence) of a replaced reference.
-using UndefinedRefs = std::vector<std::pair<Key, Ctxt>>;
-
-// A copy with every Reference whose key fails `defined` replaced by Null (so a dictionary entry
-// vanishes and an array element becomes null). Each occurrence is appended to `undefined`, in
-// traversal order (arrays by index, dictionaries in stored order), with ctxt extended by the path.
-Directobject undef_refs_to_null(const std::function<bool(const Key&)>& defined,
-                                UndefinedRefs& undefined, const Ctxt& ctxt, const Directobject& o);
-Dictionary undef_refs_to_null_dict(const std::function<bool(const Key&)>& defined,
-                                   UndefinedRefs& undefined, const Ctxt& ctxt, const Dictionary& d);
-
-// The same, with the keys of a map as the defined set.
-template <typename V>
-Directobject undef_refs_to_null(const Mapkey<V>& defined, UndefinedRefs& undefined,
-                                const Ctxt& ctxt, const Directobject& o) {
-  return undef_refs_to_null([&defined](const Key& k) { return defined.contains(k); }, undefined,
-                            ctxt, o);
-}
-
-template <typename V>
-Dictionary undef_refs_to_null_dict(const Mapkey<V>& defined, UndefinedRefs& undefined,
-                                   const Ctxt& ctxt, const Dictionary& d) {
-  return undef_refs_to_null_dict([&defined](const Key& k) { return defined.contains(k); },
-                                 undefined, ctxt, d);
-}
-
-// A copy with every Reference k replaced by Reference mapping[k]; a key missing from the mapping
-// throws PDFError "Reference to unknown object : %s" with ctxt extended by the path to it.
-Directobject relink(const Mapkey<Key>& mapping, const Ctxt& ctxt, const Directobject& o);
-Dictionary relink_dict(const Mapkey<Key>& mapping, const Ctxt& ctxt, const Dictionary& d);
-
-// Reference key for an array, dictionary or reference; o itself for null and scalars.
-Directobject simple_ref(const Key& key, const Directobject& o);
-
-// Null for Null, otherwise f(o).
-template <typename F>
-Directobject apply_not_null(const Directobject& o, F&& f) {
-  if (o.is<Null>()) {
-    return o;
-  }
-  return f(o);
-}
-
-// ---- Typed accessors ----
-// On a wrong variant: PDFError(message, ctxt). On Null: the default when given, else the same
-// error. A default is never used for a wrong variant.
+// Typed accessors. On a wrong variant: PDFError(message, ctxt). On Null: the default when given,
+// else the same error. A default is never used for a wrong variant.
 
 bool get_bool(std::optional<bool> default_value, std::string_view message, const Ctxt& ctxt,
               const Directobject& o);
@@ -443,41 +299,6 @@ inline constexpr auto kDict = [](std::string_view m, const Ctxt& c, const Direct
 };
 
 }  // namespace elem
-
-// ---- Printing ----
-
-// Text form: indented dictionaries (four spaces per level), entries in stored order, or sorted
-// when global.sort_dicts is set; arrays on one line.
-std::string to_string(const Directobject& o);
-std::string dict_to_string(const Dictionary& d);
-
-// The text form with the parts chosen by the selector wrapped in the console highlight.
-std::string to_string_hl(const Directobject& o, const Selector& selector);
-std::string dict_to_string_hl(const Dictionary& d, const Selector& selector);
-
-// Appends the text form of d at indentation zero.
-void dict_to_string_buf(std::string& buf, const Dictionary& d, const Selector& selector);
-void to_string_impl(const Selector& selector, std::string_view indentation, std::string& buf,
-                    const Directobject& o);
-void dict_to_string_impl(const Selector& selector, std::string_view indentation, std::string& buf,
-                         const Dictionary& d);
-
-// PDF form: compact, dictionaries sorted, strings always in parentheses.
-std::string to_pdf(const Directobject& o);
-std::string dict_to_pdf(const Dictionary& d);
-void dict_to_pdf_buf(std::string& buf, const Dictionary& d);
-void to_pdf_impl(std::string& buf, const Directobject& o);
-
-// Whether o must be separated by a space from a neighbour that also wants one.
-bool need_space_before(const Directobject& o);
-bool need_space_after(const Directobject& o);
-
-// PDF string escapes (backslash, parentheses, \b \t \n \f \r); other bytes unchanged.
-void escape_string(std::string& buf, std::string_view bytes);
-// "(" escaped ")" when every byte is printable, else "<" upper-case hexadecimal ">".
-void pretty_string(std::string& buf, std::string_view bytes);
-// #XX for bytes below 0x21, from 0x7F, and for # % ( ) / < > [ ] { }.
-void escape_name(std::string& buf, std::string_view bytes);
 
 }  // namespace directobject
 

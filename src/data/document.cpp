@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
+#include "data/traversal.hpp"
 #include "util/errors.hpp"
 
 namespace morvane::document {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "data/indirectobject.hpp"
+#include "data/traversal.hpp"
 #include "params/openfile.hpp"
 #include "util/uniqueid.hpp"
 

@@ -1,6 +1,9 @@
 #include "data/indirectobject.hpp"
 
 #include "crypto/crypto.hpp"
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
+#include "data/traversal.hpp"
 #include "params/params.hpp"
 
 namespace morvane::indirectobject {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "data/directobject.hpp"
+#include "data/traversal.hpp"
 #include "stream/pdfstream.hpp"
 #include "util/mapkey.hpp"
 

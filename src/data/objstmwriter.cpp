@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
 #include "stream/predictor.hpp"
 #include "stream/zlib.hpp"
 #include "util/errors.hpp"

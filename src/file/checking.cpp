@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "contentstream/contentstream.hpp"
+#include "data/dictops.hpp"
 #include "data/graph.hpp"
 #include "file/file.hpp"
 #include "graph/graphchecker.hpp"

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/dictops.hpp"
 #include "data/objstmwriter.hpp"
 #include "file/file.hpp"
 #include "params/outfile.hpp"

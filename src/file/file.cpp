@@ -6,6 +6,8 @@
 
 #include "crypto/crypto.hpp"
 #include "crypto/cryptoparse.hpp"
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "params/print.hpp"
 #include "parser/relaxed/extractobjects.hpp"

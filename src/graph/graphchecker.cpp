@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/dictops.hpp"
 #include "graph/tree.hpp"
 #include "params/print.hpp"
 #include "util/errors.hpp"

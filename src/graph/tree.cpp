@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "params/params.hpp"
 #include "params/print.hpp"
 #include "util/errors.hpp"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/objectprint.hpp"
 #include "file/checking.hpp"
 #include "file/cleanup.hpp"
 #include "file/file.hpp"

@@ -1,93 +1,18 @@
 #include "parser/strictparser.hpp"
 
-#include <array>
 #include <string>
 
-#include "params/params.hpp"
+#include "data/dictops.hpp"
 #include "parser/wrap.hpp"
 
 namespace morvane {
 
-using strictlexer::Kind;
-using strictlexer::Token;
-
-namespace {
-
-constexpr std::string_view kTooDeep = "Nesting of arrays and dictionaries is too deep";
-
-bool is_uint(Kind k) {
-  return k == Kind::UINT || k == Kind::UINT5 || k == Kind::UINT10;
-}
-
-bool is_ws(Kind k) {
-  return k == Kind::SPACE || k == Kind::TAB || k == Kind::CR || k == Kind::LF;
-}
-
-Directobject scalar(Token& t) {
-  switch (t.kind) {
-    case Kind::NULL_:
-      return Directobject{Null{}};
-    case Kind::BOOL:
-      return Directobject{Bool{t.flag}};
-    case Kind::UINT:
-    case Kind::UINT5:
-    case Kind::UINT10:
-    case Kind::INT:
-      return Directobject{Int{t.value}};
-    case Kind::REAL:
-      return Directobject{Real{std::move(t.text)}};
-    case Kind::STRING:
-      return Directobject{String{std::move(t.text)}};
-    case Kind::NAME:
-      return Directobject{Name{std::move(t.text)}};
-    default:
-      throw SyntaxFailure(t.offset);
-  }
-}
-
-Directobject reference(const Token& num, const Token& gen) {
-  return Directobject{Reference{key::make_gen(num.value, gen.value)}};
-}
-
-}  // namespace
-
-Token Strictparser::next() {
-  if (ahead_) {
-    Token t = std::move(*ahead_);
-    ahead_.reset();
-    return t;
-  }
-  return lexer_.token();
-}
-
-const Token& Strictparser::peek() {
-  if (!ahead_) {
-    ahead_ = lexer_.token();
-  }
-  return *ahead_;
-}
-
-Token Strictparser::expect(Kind kind) {
+Strictparser::Token Strictparser::expect_uint() {
   Token t = next();
-  if (t.kind != kind) {
+  if (!is_key_number(t.kind)) {
     syntax_error(t);
   }
   return t;
-}
-
-Token Strictparser::expect_uint() {
-  Token t = next();
-  if (!is_uint(t.kind)) {
-    syntax_error(t);
-  }
-  return t;
-}
-
-// Any run of spaces, tabs, CRs and LFs, possibly empty.
-void Strictparser::ws() {
-  while (is_ws(peek().kind)) {
-    ahead_.reset();
-  }
 }
 
 // LF, CR, or CR LF.
@@ -99,110 +24,6 @@ void Strictparser::eol() {
     }
   } else if (t.kind != Kind::LF) {
     syntax_error(t);
-  }
-}
-
-void Strictparser::syntax_error(const Token& t) {
-  throw SyntaxFailure(t.offset);
-}
-
-void Strictparser::too_deep(const Token& t) const {
-  throw PDFError(std::string(kTooDeep),
-                 errors::ctxt_add_offset(ctxt_, t.offset - lexer_.buf().base));
-}
-
-// A value standing alone (dictionary value, object body): after uint ws uint ws only R may come.
-// The whitespace after the value is consumed too.
-Directobject Strictparser::value(Token first, int depth) {
-  Directobject v;
-  switch (first.kind) {
-    case Kind::LBRACKET:
-      v = array(first, depth);
-      break;
-    case Kind::LDICT:
-      v.value = dictionary(first, depth);
-      break;
-    case Kind::UINT:
-    case Kind::UINT5:
-    case Kind::UINT10:
-      ws();
-      if (is_uint(peek().kind)) {
-        const Token gen = next();
-        ws();
-        expect(Kind::R);
-        v = reference(first, gen);
-        break;
-      }
-      return scalar(first);
-    default:
-      v = scalar(first);
-      break;
-  }
-  ws();
-  return v;
-}
-
-// In an array a run of integers is a list, except that uint uint R is one reference: up to two
-// unsigned integers wait in `pending` until the token after them decides.
-Directobject Strictparser::array(const Token& open, int depth) {
-  if (depth >= kMaxDepth) {
-    too_deep(open);
-  }
-  Array out;
-  std::array<Token, 2> pending;
-  size_t npending = 0;
-  const auto flush = [&] {
-    for (size_t i = 0; i < npending; ++i) {
-      out.items.emplace_back().value.emplace<Int>(Int{pending[i].value});
-    }
-    npending = 0;
-  };
-  ws();
-  for (;;) {
-    Token t = next();
-    if (t.kind == Kind::RBRACKET) {
-      flush();
-      return Directobject{std::move(out)};
-    }
-    if (is_uint(t.kind)) {
-      if (npending == 2) {
-        out.items.emplace_back().value.emplace<Int>(Int{pending[0].value});
-        pending[0] = std::move(pending[1]);
-        npending = 1;
-      }
-      pending[npending++] = std::move(t);
-      ws();
-    } else if (t.kind == Kind::R) {
-      if (npending != 2) {
-        syntax_error(t);
-      }
-      out.items.push_back(reference(pending[0], pending[1]));
-      npending = 0;
-      ws();
-    } else {
-      flush();
-      out.items.push_back(value(std::move(t), depth + 1));
-    }
-  }
-}
-
-Dictionary Strictparser::dictionary(const Token& open, int depth) {
-  if (depth >= kMaxDepth) {
-    too_deep(open);
-  }
-  Dictionary out;
-  ws();
-  for (;;) {
-    Token t = next();
-    if (t.kind == Kind::RDICT) {
-      return out;
-    }
-    if (t.kind != Kind::NAME) {
-      syntax_error(t);
-    }
-    ws();
-    Directobject v = value(next(), depth + 1);
-    directobject::dict_add(global.allow_dict_duplicates, out, std::move(t.text), std::move(v));
   }
 }
 
@@ -305,7 +126,7 @@ StrictFile Strictparser::file() {
       ahead_ = std::move(t);
       break;
     }
-    if (!is_uint(t.kind)) {
+    if (!is_key_number(t.kind)) {
       syntax_error(t);
     }
     indirectobj(out, t);

@@ -3,12 +3,12 @@
 // plus the checks made once the grammar has accepted the file.
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "data/document.hpp"
 #include "data/xref.hpp"
+#include "parser/objectgrammar.hpp"
 #include "parser/strictlexer.hpp"
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"
@@ -31,43 +31,27 @@ struct StrictFile {
   BoundedInt xref_offset;
 };
 
-// The grammar over a strict lexer, meant to run inside wrap::wrap_strictparser. Failures:
-// SyntaxFailure at the first token that no strict file can continue with; the lexer's
-// LexingError and IntegerError; PDFError (with the context of the check) for the checks made while
-// reading: "Missmatch between number of entries and xref section header" and "Xref does not start
-// at object 0" (at "trailer", context: trailer at the xref keyword), "Startxref does not match
-// real position" (at %%EOF, context: trailer), then the failures of xref::compare(positions,
-// declared); dict_add's duplicate-key PDFError (empty context); and "Nesting of arrays and
-// dictionaries is too deep" for nesting beyond kMaxDepth, with `ctxt` (the wrapper's context,
-// positioned at the lexer's base) moved to the offending "[" or "<<".
-class Strictparser {
+// The grammar over a strict lexer, meant to run inside wrap::wrap_strictparser. Failures: those of
+// Objectgrammar, and PDFError (with the context of the check) for the checks made while reading:
+// "Missmatch between number of entries and xref section header" and "Xref does not start at
+// object 0" (at "trailer", context: trailer at the xref keyword), "Startxref does not match real
+// position" (at %%EOF, context: trailer), then the failures of xref::compare(positions,
+// declared).
+class Strictparser : private Objectgrammar<lexercore::kStrict> {
  public:
   explicit Strictparser(Strictlexer& lexer, Ctxt ctxt = {})
-      : lexer_(lexer), ctxt_(std::move(ctxt)) {}
+      : Objectgrammar(lexer, std::move(ctxt)) {}
 
   // The whole file, up to and including %%EOF.
   StrictFile file();
 
  private:
-  strictlexer::Token next();
-  const strictlexer::Token& peek();
-  strictlexer::Token expect(strictlexer::Kind kind);
-  strictlexer::Token expect_uint();
-  void ws();
+  Token expect_uint();
   void eol();
-  [[noreturn]] static void syntax_error(const strictlexer::Token& t);
-  [[noreturn]] void too_deep(const strictlexer::Token& t) const;
-
-  void indirectobj(StrictFile& out, const strictlexer::Token& num);
+  void indirectobj(StrictFile& out, const Token& num);
   void xref_section(StrictFile& out);
   void trailer_part(StrictFile& out);
-  Directobject value(strictlexer::Token first, int depth);
-  Directobject array(const strictlexer::Token& open, int depth);
-  Dictionary dictionary(const strictlexer::Token& open, int depth);
 
-  Strictlexer& lexer_;
-  Ctxt ctxt_;
-  std::optional<strictlexer::Token> ahead_;
   // From the xref section, checked on "trailer".
   BoundedInt first_object_;
   BoundedInt count_;

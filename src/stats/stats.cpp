@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/directobject.hpp"
+#include "data/objectprint.hpp"
 
 namespace morvane::stats {
 

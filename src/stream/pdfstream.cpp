@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "crypto/crypto.hpp"
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
+#include "data/traversal.hpp"
 #include "params/params.hpp"
 #include "stream/ascii85.hpp"
 #include "stream/asciihex.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "graph/tree.hpp"
 #include "params/print.hpp"
 #include "stream/budget.hpp"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/objectprint.hpp"
 #include "file/file.hpp"
 
 namespace morvane::find {

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "data/indirectobject.hpp"
+#include "data/objectprint.hpp"
 #include "stats/stats.hpp"
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"

@@ -9,6 +9,7 @@
 
 #include "contentstream/command.hpp"
 #include "data/directobject.hpp"
+#include "data/objectprint.hpp"
 
 namespace morvane::testing {
 

@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -27,6 +25,7 @@
 #include "params/params.hpp"
 #include "parser/relaxed/fetch.hpp"
 #include "parser/relaxed/fetchcommon.hpp"
+#include "support/corpus.hpp"
 #include "support/run.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -40,7 +39,8 @@
 namespace morvane {
 namespace {
 
-const std::string kCorpus = MORVANE_CORPUS;
+using testing::CorpusFile;
+
 const std::string kScript =
     std::string(MORVANE_FIXTURES) + "/../contentstream/pikepdf_operators.py";
 // The system's Python, which has the Debian package of pikepdf.
@@ -78,57 +78,6 @@ const char* find_difference(const std::string& label) {
   return nullptr;
 }
 
-// ---- The corpus index ----
-
-struct CorpusFile {
-  std::string path;  // relative to the corpus directory
-  // The options that open it: a user or owner password.
-  std::string options;
-  // What pikepdf is given.
-  std::string password;
-};
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, '\t')) {
-    fields.push_back(field);
-  }
-  return fields;
-}
-
-std::vector<CorpusFile> read_index() {
-  std::ifstream in(kCorpus + "/INDEX.tsv");
-  std::string line;
-  std::getline(in, line);
-  const std::vector<std::string> header = split_tabs(line);
-  const auto column = [&header](const std::string& name) {
-    return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-  };
-  const size_t c_path = column("path");
-  const size_t c_user = column("user_password");
-  const size_t c_owner = column("owner_password");
-  std::vector<CorpusFile> files;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f = split_tabs(line);
-    f.resize(header.size());
-    CorpusFile c{f[c_path], "", ""};
-    const auto known = [](const std::string& p) {
-      return !p.empty() && p != "(unknown)" && p != "(empty)";
-    };
-    if (known(f[c_user])) {
-      c.options = "user-password=" + f[c_user];
-      c.password = f[c_user];
-    } else if (known(f[c_owner]) && f[c_user] != "(empty)") {
-      c.options = "owner-password=" + f[c_owner];
-      c.password = f[c_owner];
-    }
-    files.push_back(c);
-  }
-  return files;
-}
-
 // ---- pikepdf's listing ----
 
 struct Listed {
@@ -147,8 +96,8 @@ struct Listing {
 std::map<std::string, Listing> run_pikepdf(const std::vector<CorpusFile>& files) {
   std::vector<std::string> args = {kScript};
   for (const CorpusFile& f : files) {
-    args.push_back(kCorpus + "/" + f.path);
-    args.push_back(f.password);
+    args.push_back(f.full());
+    args.push_back(f.password.value_or(""));
   }
   const testing::RunResult r = testing::run_program(kPython, args, "", 1800);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -158,7 +107,7 @@ std::map<std::string, Listing> run_pikepdf(const std::vector<CorpusFile>& files)
   std::string line;
   while (std::getline(in, line)) {
     if (line.starts_with("P ")) {
-      file = &out[line.substr(2 + kCorpus.size() + 1)];
+      file = &out[line.substr(2 + testing::corpus_dir().size() + 1)];
     } else if (file == nullptr) {
       ADD_FAILURE() << "listing without file: " << line;
     } else if (line.starts_with("F ")) {
@@ -186,24 +135,6 @@ std::map<std::string, Listing> run_pikepdf(const std::vector<CorpusFile>& files)
 
 // ---- Our side ----
 
-// Sets the options of a file on `global` for the lifetime of the object.
-class GlobalOptions {
- public:
-  explicit GlobalOptions(const std::string& options) : saved_(global) {
-    if (!options.empty()) {
-      params::load_line(global, options);
-    }
-  }
-
-  GlobalOptions(const GlobalOptions&) = delete;
-  GlobalOptions& operator=(const GlobalOptions&) = delete;
-
-  ~GlobalOptions() { global = saved_; }
-
- private:
-  Params saved_;
-};
-
 // Our operators for one stream, or the rendered error that stopped the reading and decoding of
 // the object (not compared: the reading layers are held against qpdf elsewhere) or the parse.
 struct Ours {
@@ -225,7 +156,7 @@ std::vector<std::string> operators_of(const Commandlist& list) {
 // Every listed stream of one file, read with the relaxed reader (a damaged object elsewhere in
 // the file does not matter), decoded and parsed. A file we cannot open answers nothing.
 std::optional<std::map<Key, Ours>> read_ours(const CorpusFile& f, const Listing& listing) {
-  const GlobalOptions options(f.options);
+  const testing::GlobalOptions options(testing::options_text(f));
   // Warnings of the reader are expected here.
   ::testing::internal::CaptureStderr();
 
@@ -234,7 +165,7 @@ std::optional<std::map<Key, Ours>> read_ours(const CorpusFile& f, const Listing&
   } release;
 
   try {
-    const InputFile input = openfile::in_bin(kCorpus + "/" + f.path);
+    const InputFile input = openfile::in_bin(f.full());
     Stats stats = stats::create();
     XrefResult r = file::parse_until_xref(input, stats);
     FetchContext fc = fetchcommon::make_context(input.bytes(), r.length, r.table, r.intervals,
@@ -311,7 +242,7 @@ Tally compare_files(const std::vector<CorpusFile>& files) {
       continue;  // nor can we: the reading layers are compared with qpdf elsewhere
     }
     ++tally.files;
-    const std::string name = std::filesystem::path(f.path).filename().string();
+    const std::string name = f.name();
     for (const Listed& s : listing.streams) {
       const auto [num, gen] = key::get_obj_ref(s.key);
       const std::string label = name + ":" + std::to_string(num) + "," + std::to_string(gen);
@@ -354,15 +285,15 @@ void report(const Tally& t) {
 class PikepdfOracle : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::is_directory(kCorpus)) {
-      GTEST_SKIP() << "no corpus at " << kCorpus;
+    if (!testing::corpus_present()) {
+      GTEST_SKIP() << "no corpus at " << testing::corpus_dir();
     }
     const testing::RunResult probe =
         testing::run_program(kPython, {"-c", "import pikepdf"}, "", 60);
     if (probe.status != 0) {
       GTEST_SKIP() << kPython << " has no pikepdf";
     }
-    files_ = read_index();
+    files_ = testing::read_index();
   }
 
   std::vector<CorpusFile> files_;

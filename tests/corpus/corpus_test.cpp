@@ -30,6 +30,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "file/file.hpp"
 #include "params/openfile.hpp"
 #include "params/params.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crypto/crypto.hpp"
+#include "data/dictops.hpp"
 
 namespace morvane {
 namespace {

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
+#include "data/traversal.hpp"
 #include "params/console.hpp"
 #include "params/params.hpp"
 

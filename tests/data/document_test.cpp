@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
+#include "data/traversal.hpp"
 #include "params/params.hpp"
 #include "support/objects.hpp"
 

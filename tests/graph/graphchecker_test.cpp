@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "file/file.hpp"
 #include "params/params.hpp"
 #include "stats/stats.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "support/fixtures.hpp"
 #include "support/objects.hpp"
 

@@ -328,6 +328,8 @@ TEST_F(ReportRun, JsonCarriesEveryByte) {
   std::string all_bytes;
   std::string name_escapes;
   std::string hex;
+  // The message shows the name as the terminal may show it: control bytes escaped.
+  std::string shown;
   for (int c = 0; c < 256; ++c) {
     all_bytes += static_cast<char>(c);
     char buf[4];
@@ -335,6 +337,8 @@ TEST_F(ReportRun, JsonCarriesEveryByte) {
     hex += buf;
     if (c > 0) {
       name_escapes += std::string("#") + buf;
+      shown +=
+          c < 0x20 || c == 0x7F ? std::string("#") + buf : std::string(1, static_cast<char>(c));
     }
   }
   PdfBuilder b("%PDF-1.4\n");
@@ -350,7 +354,7 @@ TEST_F(ReportRun, JsonCarriesEveryByte) {
   const json doc = json::parse(r.out);
   EXPECT_EQ(bytes_of(doc["stats"]["producer"]), all_bytes);
   const std::string message = bytes_of(doc["errors"][0]["message"]);
-  EXPECT_EQ(message, "Name value /" + all_bytes.substr(1) + " is not the expected one (/Catalog)");
+  EXPECT_EQ(message, "Name value /" + shown + " is not the expected one (/Catalog)");
   EXPECT_TRUE(r.err.starts_with(bytes_of(doc["errors"][0]["text"]) + "\n"));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "parser/relaxed/parser.hpp"
 #include "support/fixtures.hpp"
 #include "support/objects.hpp"

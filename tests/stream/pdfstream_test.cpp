@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "stream/asciihex.hpp"
 #include "stream/zlib.hpp"

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "data/document.hpp"
 #include "stream/pdfstream.hpp"
 #include "support/objects.hpp"

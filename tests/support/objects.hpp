@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "data/dictops.hpp"
 #include "data/directobject.hpp"
 
 namespace morvane::testing {

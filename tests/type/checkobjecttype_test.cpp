@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/dictops.hpp"
 #include "params/params.hpp"
 #include "support/objects.hpp"
 #include "type/util.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "data/dictops.hpp"
 #include "support/fixtures.hpp"
 #include "support/objects.hpp"
 #include "support/run.hpp"

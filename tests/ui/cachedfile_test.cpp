@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/indirectobject.hpp"
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "support/run.hpp"
 #include "ui/ui_fixtures.hpp"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/dictops.hpp"
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "params/print.hpp"
 #include "parser/convert.hpp"

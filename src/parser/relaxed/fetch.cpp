@@ -1,5 +1,6 @@
 #include "parser/relaxed/fetch.hpp"
 
+#include "data/dictops.hpp"
 #include "parser/relaxed/fetchcomp.hpp"
 #include "parser/relaxed/parser.hpp"
 

@@ -1,6 +1,8 @@
 #include "parser/relaxed/fetchcommon.hpp"
 
 #include "crypto/crypto.hpp"
+#include "data/dictops.hpp"
+#include "data/traversal.hpp"
 #include "params/print.hpp"
 #include "parser/common.hpp"
 #include "parser/relaxed/parser.hpp"

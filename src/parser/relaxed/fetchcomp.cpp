@@ -1,5 +1,6 @@
 #include "parser/relaxed/fetchcomp.hpp"
 
+#include "data/dictops.hpp"
 #include "params/params.hpp"
 #include "params/print.hpp"
 #include "parser/relaxed/fetch.hpp"

@@ -2,13 +2,13 @@
 // xref offset, the end of a stream, a trailer dictionary, object-stream contents, gaps).
 #pragma once
 
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "data/directobject.hpp"
+#include "parser/objectgrammar.hpp"
 #include "parser/relaxed/lexer.hpp"
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"
@@ -40,17 +40,11 @@ using Intpairs = std::vector<std::pair<BoundedInt, BoundedInt>>;
 
 // The grammar entries over a relaxed lexer. Whitespace, comments and lone CRs never matter;
 // nothing is read past the last token of an entry, so whatever follows (an "xref" keyword, stream
-// data) is left alone. Offsets are in the lexer's coordinates (its base plus the index).
-//
-// Failures, meant to be converted by wrap::wrap_parser: SyntaxFailure at the first token that no
-// sentence of the entry can continue with; the lexer's LexingError and IntegerError; the
-// duplicate-key PDFError of dict_add (empty context, unless allow_dict_duplicates is on); and,
-// for arrays and dictionaries nested deeper than kMaxDepth, PDFError "Nesting of arrays and
-// dictionaries is too deep" with `ctxt` (the context given to the wrapper, positioned at the
-// lexer's base) moved to the offending "[" or "<<".
-class Parser {
+// data) is left alone. Offsets are in the lexer's coordinates (its base plus the index). Failures
+// are those of Objectgrammar, meant to be converted by wrap::wrap_parser.
+class Parser : private Objectgrammar<lexercore::kRelaxed> {
  public:
-  explicit Parser(Lexer& lexer, Ctxt ctxt = {}) : lexer_(lexer), ctxt_(std::move(ctxt)) {}
+  explicit Parser(Lexer& lexer, Ctxt ctxt = {}) : Objectgrammar(lexer, std::move(ctxt)) {}
 
   // INT INT "obj" then a direct object and "endobj", or a dictionary and "stream".
   parser::Indirect indirectobj();
@@ -67,21 +61,7 @@ class Parser {
   void hole();
 
  private:
-  lexer::Token next();
-  const lexer::Token& peek();
-  lexer::Token expect(lexer::Kind kind);
   BoundedInt end_offset() const;
-  [[noreturn]] static void syntax_error(const lexer::Token& t);
-  [[noreturn]] void too_deep(const lexer::Token& t) const;
-
-  // `first` is the already consumed first token of the object.
-  Directobject value(lexer::Token first, int depth);
-  Directobject array(const lexer::Token& open, int depth);
-  Dictionary dictionary(const lexer::Token& open, int depth);
-
-  Lexer& lexer_;
-  Ctxt ctxt_;
-  std::optional<lexer::Token> ahead_;
 };
 
 // The entries run through wrap::wrap_parser on the bytes `in`, whose first byte sits at `base`

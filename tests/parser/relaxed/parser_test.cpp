@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "support/objects.hpp"
 #include "util/errors.hpp"
