@@ -37,7 +37,7 @@ OUTPUT_TAIL = 64 << 10
 HASH_CHUNK = 1 << 20
 
 # The format of the results file's lines; lines of another format are not resumed.
-FORMAT = 2
+FORMAT = 3
 # Warnings kept in a record, beside their count.
 WARNINGS_KEPT = 5
 
@@ -45,7 +45,8 @@ DEFAULT_TIMEOUT = 300.0
 DEFAULT_MAX_MEMORY = "2G"
 
 # Only these results count as a finished check; anything else in a results file is ignored.
-VERDICTS = ("ok", "error", "timeout", "memory", "crash", "failed", "unreadable", "missing")
+VERDICTS = ("ok", "error", "timeout", "memory", "crash", "failed", "invalid-report", "unreadable",
+            "missing")
 
 # What an allocation failure under RLIMIT_AS looks like: an uncaught std::bad_alloc (reported by
 # morvane, or by the runtime's terminate handler) or the loader unable to map a library.
@@ -226,9 +227,21 @@ def first_line(data):
 
 # --- what morvane said -----------------------------------------------------------------------
 #
-# read_report turns one run's output into the shape of morvane's JSON report (format 1): errors,
-# warnings and, for stats, the statistics under identifier keys. It reads the text output
-# today; when morvane prints the JSON report itself, only this part changes.
+# Each run writes morvane's JSON report (format 1, doc/report-json.md) to a file of its own;
+# read_report checks its layout and takes from it what a record keeps. A run that ended with no
+# report (a crash, a limit) is read from its standard error instead, as far as it says anything.
+
+# The layout of morvane's JSON report that this runner reads.
+REPORT_FORMAT = 1
+# A report is read whole: a larger one is refused rather than let fill a worker's memory. The
+# check stops after MAX_ERRORS faults, which keeps a report of ordinary faults far below that.
+REPORT_CAP = 32 << 20
+MAX_ERRORS = 10000
+# What a record keeps of the faults: the first ones, and the count of each rule. A message
+# quotes names and values of the file, as long as the file makes them: a longer text is cut.
+FAULTS_KEPT = 20
+RULES_KEPT = 100
+TEXT_KEPT = 2000
 
 # The statistics, in the order and with the names of the JSON report.
 STATS_KEYS = ("pdf", "version", "encrypted", "updates", "has_object_streams", "has_free_objects",
@@ -239,29 +252,10 @@ STATS_KEYS = ("pdf", "version", "encrypted", "updates", "has_object_streams", "h
 
 WARNING = "Warning : "
 
-# A PDF string in its text form: (printable bytes, escaped) or <hexadecimal>.
-_STRING = r"\((?:[^\\()\n]|\\[\\()btnfr])*\)|<[0-9A-Fa-f]*>"
-_UNESCAPE = {"\\": "\\", "(": "(", ")": ")", "b": "\b", "t": "\t", "n": "\n", "f": "\f",
-             "r": "\r"}
-# The information lines, in report order: label, key, value pattern.
-_INFO = [(label, key, _STRING) for label, key in (("Producer", "producer"), ("Creator", "creator"),
-                                                   ("CreationDate", "creation_date"),
-                                                   ("ModDate", "mod_date"))]
-_INFO += [("Encrypt/V", "encrypt_v", r"-?[0-9]+"), ("Encrypt/R", "encrypt_r", r"-?[0-9]+"),
-          ("Encrypt/U", "encrypt_u", _STRING), ("Encrypt/O", "encrypt_o", _STRING),
-          ("(?:Encrypt/)?ID", "document_id", _STRING)]
-
 
 def morvane_text(data):
     """morvane's bytes as text, one code point per byte, as its JSON report gives them."""
     return data.decode("latin-1")
-
-
-def pdf_string(text):
-    """The bytes (one code point each) of a PDF string in its text form."""
-    if text.startswith("<"):
-        return bytes.fromhex(text[1:-1]).decode("latin-1")
-    return re.sub(r"\\(.)", lambda m: _UNESCAPE[m.group(1)], text[1:-1])
 
 
 def split_messages(text):
@@ -278,81 +272,116 @@ def split_messages(text):
     return errors, warnings
 
 
-class _Cursor:
-    """Reads a text forward, one expected line at a time."""
-
-    def __init__(self, text):
-        self.text = text
-        self.pos = 0
-
-    def take(self, pattern):
-        m = re.compile(f"(?:{pattern})\n", re.DOTALL).match(self.text, self.pos)
-        if m:
-            self.pos = m.end()
-        return m
+def _count(value):
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
 
 
-def parse_stats(text):
-    """The report of `morvane stats` as (statistics, the text left unread).
+def _list_of(value, test):
+    return isinstance(value, list) and all(test(v) for v in value)
 
-    The statistics are None when there is no report at all. A fact the report shows only when it
-    holds is false when its line is absent; a value it does not show is None, as are the counts
-    and the rate that an encrypted document's report leaves out.
+
+# The keys a report must have, each with the test of its value.
+_REPORT_LAYOUT = {
+    "verdict": lambda v: v in ("pass", "fail"),
+    "complete": lambda v: isinstance(v, bool),
+    "stop_reason": lambda v: v is None or isinstance(v, str),
+    "error_count": _count,
+    "errors": lambda v: _list_of(v, lambda e: isinstance(e, dict) and isinstance(
+        e.get("text"), str)),
+    "rules": lambda v: _list_of(v, lambda r: isinstance(r, dict) and isinstance(
+        r.get("rule"), str) and _count(r.get("count"))),
+    "warning_count": _count,
+    "warnings": lambda v: _list_of(v, lambda w: isinstance(w, str)),
+}
+
+
+def load_report(path, command, status):
+    """morvane's JSON report of one run, as (document, None), or (None, what is wrong with it).
+
+    The report must have the layout this runner reads and agree with the run's exit status.
     """
-    lines = _Cursor(text)
-    s = dict.fromkeys(STATS_KEYS)
-    m = lines.take(r"Not a PDF file|Version : (unknown|1\.[0-9]+)")
-    if not m:
-        return None, text
-    s.update(pdf=m.group(1) is not None, version=m.group(1), encrypted=False,
-             has_object_streams=False, has_free_objects=False, filters={},
-             types_incomplete=False, graph_ok=False, content_streams_ok=False,
-             user_password_valid=False, owner_password_valid=False, no_error_found=False)
-    m = lines.take(r"Incremental updates : (-?[0-9]+)") if s["pdf"] else None
-    if m:
-        s["updates"] = int(m.group(1))
-        s["has_object_streams"] = bool(lines.take(r"Contains object stream\(s\)"))
-        s["has_free_objects"] = bool(lines.take(r"Contains free object\(s\)"))
-        lines.take(r"Neither updates nor object streams nor free objects nor encryption")
-        if lines.take("Encrypted"):
-            s["encrypted"] = True
-            for key in ("user_password_valid", "owner_password_valid"):
-                m = lines.take(r"(?:User|Owner) password is (valid|invalid)")
-                s[key] = bool(m) and m.group(1) == "valid"
-            s.update(filters=None, types_incomplete=None, graph_ok=None, content_streams_ok=None)
-        elif m := lines.take(r"Object count : ([0-9]+)"):
-            s["object_count"] = int(m.group(1))
-            # A filter's name is its bytes as they are, line feeds included.
-            while m := lines.take(r"Filter : (.*?) -> ([0-9]+) times"):
-                s["filters"][m.group(1)] = int(m.group(2))
-            if m := lines.take(r"Objects of known type : ([0-9]+)\nKnown type rate : [^\n]*"):
-                s["known_type_count"] = int(m.group(1))
-                if s["object_count"]:
-                    s["known_type_rate"] = s["known_type_count"] / s["object_count"]
-            s["types_incomplete"] = bool(lines.take("Some types were not fully checked"))
-            lines.take("All types were fully checked")
-            s["graph_ok"] = bool(lines.take("Graph has no known error"))
-            s["content_streams_ok"] = bool(lines.take("Content streams have no known error"))
-    for label, key, value in _INFO:
-        if m := lines.take(f"/{label} : ({value})"):
-            s[key] = int(m.group(1)) if value[0] == "-" else pdf_string(m.group(1))
-    s["no_error_found"] = bool(lines.take("No error found"))
-    return s, text[lines.pos:]
+    try:
+        with open(path, "rb") as f:
+            if os.fstat(f.fileno()).st_size > REPORT_CAP:
+                return None, f"is larger than {REPORT_CAP >> 20} MiB"
+            data = f.read()
+    except FileNotFoundError:
+        return None, "is missing"
+    except OSError as e:
+        return None, f"cannot be read: {e.strerror}"
+    try:
+        doc = json.loads(data)
+    except (ValueError, RecursionError) as e:
+        # ValueError covers bytes that are not UTF-8; RecursionError, nesting without end.
+        return None, f"is not valid JSON ({e})"
+    if not isinstance(doc, dict) or doc.get("format") != REPORT_FORMAT:
+        shown_format = doc.get("format") if isinstance(doc, dict) else None
+        return None, (f"is not of format {REPORT_FORMAT} (format {json.dumps(shown_format)})")
+    wrong = [k for k, test in _REPORT_LAYOUT.items() if k not in doc or not test(doc[k])]
+    if doc.get("command") != command:
+        wrong.insert(0, "command")
+    if command == "stats" and not (isinstance(doc.get("stats"), dict)
+                                   and all(k in doc["stats"] for k in STATS_KEYS)):
+        wrong.append("stats")
+    if wrong:
+        return None, f"has unexpected values under {', '.join(wrong)}"
+    if doc["error_count"] != len(doc["errors"]):
+        return None, f"counts {doc['error_count']} errors but lists {len(doc['errors'])}"
+    if (doc["verdict"] == "pass") != (status == 0):
+        return None, f"says {doc['verdict']} but morvane exited with status {status}"
+    return doc, None
 
 
-def read_report(command, run):
+def read_report(command, run, report_path):
     """What one run of `morvane extract` or `morvane stats` said, as a dict.
 
     errors (the error lines, in order), warning_count, warnings (the first WARNINGS_KEPT warning
-    lines) and, for stats, stats (parse_stats) and unread (the report text it did not
-    understand, normally empty).
+    lines), report_error (why the JSON report could not be used, or None) and, from a report:
+    error_count, rules (rule -> count, most frequent first), complete, stop_reason and, for
+    stats, stats (the statistics, under STATS_KEYS). A run that ended with status 0 or 2 must
+    have left a report; any other run is read from its standard error.
     """
-    errors, warnings = split_messages(morvane_text(run["stderr"]))
-    report = {"errors": errors, "warning_count": len(warnings),
-              "warnings": warnings[:WARNINGS_KEPT]}
+    doc, why = None, None
+    if not run["timed_out"] and run["status"] in (0, 2):
+        doc, why = load_report(report_path, command, run["status"])
+    report = {"report_error": None if why is None else f"the JSON report of morvane {command} "
+              f"{why}"}
+    if doc is None:
+        errors, warnings = split_messages(morvane_text(run["stderr"]))
+        report.update(errors=errors, warning_count=len(warnings),
+                      warnings=warnings[:WARNINGS_KEPT], error_count=None, rules=None,
+                      complete=None, stop_reason=None)
+        if command == "stats":
+            report["stats"] = None
+        return report
+    report.update(errors=[e["text"] for e in doc["errors"]], warning_count=doc["warning_count"],
+                  warnings=doc["warnings"][:WARNINGS_KEPT], error_count=doc["error_count"],
+                  rules={r["rule"]: r["count"] for r in doc["rules"]},
+                  complete=doc["complete"], stop_reason=doc["stop_reason"])
     if command == "stats":
-        report["stats"], report["unread"] = parse_stats(morvane_text(run["stdout"]))
+        report["stats"] = {k: doc["stats"][k] for k in STATS_KEYS}
     return report
+
+
+def _cut(text):
+    return text if len(text) <= TEXT_KEPT else text[:TEXT_KEPT - 3] + "..."
+
+
+def fault_fields(report):
+    """The faults of an extract run as a record keeps them; None where it left no report."""
+    if report["error_count"] is None:
+        return dict.fromkeys(("fault_count", "faults", "faults_dropped", "rules",
+                              "check_complete", "stop_reason"))
+    faults = [_cut(text) for text in report["errors"][:FAULTS_KEPT]]
+    rules = collections.Counter()
+    for rule, count in list(report["rules"].items())[:RULES_KEPT]:
+        rules[_cut(rule)] += count
+    fields = {"fault_count": report["error_count"], "faults": faults,
+              "faults_dropped": report["error_count"] - len(faults), "rules": dict(rules)}
+    if len(report["rules"]) > RULES_KEPT:
+        fields["rules_dropped"] = len(report["rules"]) - RULES_KEPT
+    fields.update(check_complete=report["complete"], stop_reason=report["stop_reason"])
+    return fields
 
 
 def _run_record(run, verdict, report):
@@ -367,11 +396,10 @@ def _run_record(run, verdict, report):
         record["limit"] = "timeout"
     elif verdict == "memory":
         record["limit"] = "max-memory"
+    elif verdict == "invalid-report":
+        record["message"] = report["report_error"]
     if run["output_cut"]:
         record["output_cut"] = True
-    if report.get("unread"):
-        # A report this runner does not know: kept for whoever looks, never silently lost.
-        record["unread"] = report["unread"][:1000]
     return record
 
 
@@ -397,40 +425,45 @@ def check_file(path, morvane, options_text, timeout, max_memory):
                       message=os.strerror(e.errno) if e.errno else str(e))
         return record
     record["limits"] = {"timeout": timeout or None, "max_memory": max_memory or None}
-    private = None
+    # Mode 0700: the options file in it may hold a password.
+    private = tempfile.mkdtemp(prefix="morvane-batch-")
     try:
         options = []
         if options_text is not None:
-            # Mode 0700 directory, 0600 file: the options may hold a password.
-            private = tempfile.mkdtemp(prefix="morvane-batch-")
             options = ["--options", _write_private(private, "options", options_text)]
-        extract = run_limited([morvane, "extract", *options, path], timeout, max_memory)
-        verdict = verdict_of(extract, max_memory)
-        report = read_report("extract", extract)
+        extract_report = os.path.join(private, "extract.json")
+        extract = run_limited([morvane, "extract", *options, "--all-errors", "--max-errors",
+                               str(MAX_ERRORS), "--json", extract_report, path], timeout,
+                              max_memory)
+        report = read_report("extract", extract, extract_report)
+        verdict = "invalid-report" if report["report_error"] else verdict_of(extract, max_memory)
         record["verdict"] = verdict
+        record["extract"] = _run_record(extract, verdict, report)
         # The file's first error: the warnings before it are kept apart.
-        record["message"] = report["errors"][0] if report["errors"] else None
+        record["message"] = record["extract"]["message"]
         record["warning_count"] = report["warning_count"]
         record["warnings"] = report["warnings"]
-        record["extract"] = _run_record(extract, verdict, report)
+        record.update(fault_fields(report))
         if verdict == "timeout":
             # A second timeout would only double what the file costs.
             record["stats"] = {"verdict": "not-run"}
             record["statistics"] = None
             return record
-        stats = run_limited([morvane, "stats", *options, path], timeout, max_memory)
-        stats_verdict = verdict_of(stats, max_memory)
-        report = read_report("stats", stats)
+        stats_report = os.path.join(private, "stats.json")
+        stats = run_limited([morvane, "stats", *options, "--json", stats_report, path], timeout,
+                            max_memory)
+        report = read_report("stats", stats, stats_report)
+        stats_verdict = ("invalid-report" if report["report_error"]
+                         else verdict_of(stats, max_memory))
         record["stats"] = _run_record(stats, stats_verdict, report)
         record["statistics"] = report["stats"]
         if verdict in ("ok", "error") and stats_verdict in ("timeout", "memory", "crash",
-                                                            "failed"):
+                                                            "failed", "invalid-report"):
             record["verdict"] = stats_verdict
             record["message"] = record["stats"]["message"]
         return record
     finally:
-        if private is not None:
-            shutil.rmtree(private, ignore_errors=True)
+        shutil.rmtree(private, ignore_errors=True)
 
 
 def check_files(batch):
@@ -476,8 +509,9 @@ class Results:
                     self.ignored += 1
                     continue
                 if record.get("format") != FORMAT:
-                    # Its message may be a warning and its statistics are under other names:
-                    # the file is checked again rather than reported from it.
+                    # Its message may be a warning, its statistics are under other names, or
+                    # it lacks the file's faults: the file is checked again rather than
+                    # reported from it.
                     self.earlier += 1
                     continue
                 self.latest[record["path"]] = record
@@ -817,16 +851,31 @@ def by_kind(pairs):
     return sorted(kinds.items(), key=lambda kv: (-len(kv[1]), kv[0]))
 
 
+def by_rule(records):
+    """[(rule, [path, ...], faults)] of the rules the files broke, most files first."""
+    paths = collections.defaultdict(list)
+    faults = collections.Counter()
+    for r in records:
+        rules = r.get("rules")
+        for rule, count in rules.items() if isinstance(rules, dict) else ():
+            paths[rule].append(r["path"])
+            faults[rule] += count if _count(count) else 0
+    return sorted(((rule, p, faults[rule]) for rule, p in paths.items()),
+                  key=lambda t: (-len(t[1]), -t[2], t[0]))
+
+
 def summarise(records, top):
     """verdicts (a Counter), errors (the first errors of the files that did not pass, by kind),
-    warnings (the kept warnings, by kind, each kind once a file), slowest files."""
+    warnings (the kept warnings, by kind, each kind once a file), rules (the rules broken, by
+    the files that broke them), slowest files."""
     verdicts = collections.Counter(r["verdict"] for r in records)
     errors = by_kind((r["path"], r.get("message") or f"({r['verdict']})")
                      for r in records if r["verdict"] != "ok")
     warnings = by_kind((r["path"], w) for r in records
                        for w in dict.fromkeys(message_kind(w) for w in r.get("warnings") or ()))
+    rules = by_rule(records)
     slowest = sorted(records, key=lambda r: (-wall_of(r), r["path"]))[:top]
-    return verdicts, errors, warnings, slowest
+    return verdicts, errors, warnings, rules, slowest
 
 
 def _files(n):
@@ -834,7 +883,7 @@ def _files(n):
 
 
 def summary_text(records, top, elapsed, startup, ran, skipped, lost, missing):
-    verdicts, errors, warnings, slowest = summarise(records, top)
+    verdicts, errors, warnings, rules, slowest = summarise(records, top)
     out = io.StringIO()
     rate = f", {ran / elapsed:.2f} files/s" if ran and elapsed > 0 else ""
     out.write(f"{len(records)} files recorded: {ran} checked now in {elapsed:.1f} s{rate}, "
@@ -863,6 +912,12 @@ def summary_text(records, top, elapsed, startup, ran, skipped, lost, missing):
             out.write(f"  {len(paths):>7}  {shown(kind)}\n")
     else:
         out.write("\nNo file failed.\n")
+    if rules:
+        faulty = sum(1 for r in records if r.get("fault_count"))
+        out.write(f"\nRules broken most often, of {_files(faulty)} with faults (top {top}):\n"
+                  f"  {'files':>7}  {'faults':>7}  rule\n")
+        for rule, paths, faults in rules[:top]:
+            out.write(f"  {len(paths):>7}  {faults:>7}  {shown(rule)}\n")
     if warnings:
         warned = sum(1 for r in records if r.get("warning_count"))
         out.write(f"\nMost common warnings, of {_files(warned)} with warnings (top {top}):\n")
@@ -908,19 +963,21 @@ def file_link(path):
     return f'<a href="file://{html.escape(url)}">{html.escape(visible(path))}</a>'
 
 
-def _kind_rows(kinds, anchor):
+def _kind_rows(kinds, anchor, faults=None):
+    """Table rows: files, (faults,) the message or rule, and the list of the files."""
     e = html.escape
     rows = []
     for i, (kind, paths) in enumerate(kinds):
         items = "".join(f"<li>{file_link(p)}</li>" for p in sorted(paths))
-        rows.append(f"<tr id=\"{anchor}{i}\"><td class=\"n\">{len(paths)}</td><td><code>"
+        count = "" if faults is None else f"<td class=\"n\">{faults[i]}</td>"
+        rows.append(f"<tr id=\"{anchor}{i}\"><td class=\"n\">{len(paths)}</td>{count}<td><code>"
                     f"{e(shown(kind))}</code></td><td><details><summary>{_files(len(paths))}"
                     f"</summary><ul>{items}</ul></details></td></tr>")
     return rows
 
 
 def write_html(target, records, top, title_note):
-    verdicts, errors, warnings, slowest = summarise(records, top)
+    verdicts, errors, warnings, rules, slowest = summarise(records, top)
     e = html.escape
     parts = [
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">",
@@ -950,6 +1007,15 @@ def write_html(target, records, top, title_note):
         parts.append("</table>")
     else:
         parts.append("<p>No file failed.</p>")
+    if rules:
+        png = base64.b64encode(chart_png([(r, p) for r, p, _ in rules], top)).decode()
+        parts.append("<h2>Rules broken most often</h2>"
+                     "<img alt=\"bar chart of the rules broken by the most files\" "
+                     f"src=\"data:image/png;base64,{png}\">")
+        parts.append("<h2>Rules and their files</h2><table><tr><th>files</th><th>faults</th>"
+                     "<th>rule</th><th>which</th></tr>")
+        parts.extend(_kind_rows([(r, p) for r, p, _ in rules], "r", [n for _, _, n in rules]))
+        parts.append("</table>")
     if warnings:
         parts.append("<h2>Warnings and their files</h2>"
                      "<table><tr><th>files</th><th>warning</th><th>which</th></tr>")

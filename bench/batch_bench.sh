@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of morvane-batch over the corpus, side by side in one run:
-#   loop    a plain shell loop running morvane extract and morvane stats on each file
+#   loop    a plain shell loop running morvane extract and morvane stats on each file, with the
+#           options the runner gives them (every fault, the JSON report)
 #   xargs-PN  the same loop spread over the N cores by xargs -P: the ceiling of this machine
 #   serial  morvane-batch --serial: the same work as a cluster worker does (hash, both runs under
 #           the limits, one JSON line), one file after the other, no Dask
@@ -86,8 +87,8 @@ for r in "${repeats[@]}"; do
 
   t0=$(now)
   while read -r f; do
-    "$morvane" extract "$f" >/dev/null 2>&1 || true
-    "$morvane" stats "$f" >/dev/null 2>&1 || true
+    "$morvane" extract --all-errors --max-errors 10000 --json - "$f" >/dev/null 2>&1 || true
+    "$morvane" stats --json - "$f" >/dev/null 2>&1 || true
   done <"$list"
   t1=$(now)
   loop=$(seconds "$t0" "$t1")
@@ -95,8 +96,8 @@ for r in "${repeats[@]}"; do
 
   # The same loop spread over every core by xargs: what the machine gives at best.
   t0=$(now)
-  xargs -P "$(nproc)" -n 1 -d '\n' sh -c '"$0" extract "$1" >/dev/null 2>&1; "$0" stats "$1" \
-    >/dev/null 2>&1; true' "$morvane" <"$list"
+  xargs -P "$(nproc)" -n 1 -d '\n' sh -c '"$0" extract --all-errors --max-errors 10000 --json - \
+    "$1" >/dev/null 2>&1; "$0" stats --json - "$1" >/dev/null 2>&1; true' "$morvane" <"$list"
   t1=$(now)
   s=$(seconds "$t0" "$t1")
   printf '%-8s %-8s %7d %10s %9s %9s\n' "$r" "xargs-P$(nproc)" "$n" "$s" "$(rate "$n" "$s")" \

@@ -253,10 +253,11 @@ class BatchTest(unittest.TestCase):
         for r in self.serial.values():
             self.assertEqual(r["extract"]["status"], {"ok": 0, "error": 2}[r["verdict"]])
             self.assertIn(r["stats"]["status"], (0, 2), r["path"])
-            # Every report understood to its end, each line under its own key.
-            self.assertNotIn("unread", r["stats"], r["path"])
+            # Every report read, the statistics under their own keys.
             self.assertEqual(list(r["statistics"]), STATS_KEYS, r["path"])
             self.assertEqual(r["message"] is None, r["verdict"] == "ok", r["path"])
+            self.assertEqual(r["fault_count"] == 0, r["verdict"] == "ok", r["path"])
+            self.assertEqual(r["faults"][:1], [r["message"]] if r["message"] else [])
         done = run("--scheduler", self.cluster.address, "-o", self.results, "--list", self.list)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assert_complete(self.results)
@@ -371,7 +372,7 @@ class SerialTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
             lines = read_lines(results)
             self.assertEqual(len(lines), 2)
-            self.assertEqual(lines[0], {"format": 2, "path": gone, "size": None,
+            self.assertEqual(lines[0], {"format": 3, "path": gone, "size": None,
                                         "sha256": None, "verdict": "unreadable",
                                         "message": "No such file or directory"})
             self.assertIn("2 files already recorded", done.stderr)
@@ -543,9 +544,12 @@ class SerialTest(unittest.TestCase):
                 "mod_date": "D:20260303075300Z",
                 "document_id": as_text("42230467D173E23BC1D16DD8BFFDB792"),
                 "no_error_found": False})
-            # What the report of an encrypted file leaves out is not known.
+            # An encrypted file opened with its password is counted and checked as any other.
             self.assertEqual(table[encrypted], {
-                **plain, "version": "1.7", "encrypted": True, "encrypt_v": 2, "encrypt_r": 3,
+                **plain, "version": "1.7", "encrypted": True, "object_count": 8,
+                "filters": {"FlateDecode": 2}, "known_type_count": 8, "known_type_rate": 1.0,
+                "types_incomplete": True, "graph_ok": True, "content_streams_ok": True,
+                "encrypt_v": 2, "encrypt_r": 3,
                 "encrypt_u": as_text("D798239DD347DC3AFE3DD10515BB5843"
                                      "0122456A91BAE5134273A6DB134C87C4"),
                 "encrypt_o": as_text("0BA3835F88F90388E74E54584125CE14"
@@ -558,32 +562,131 @@ class SerialTest(unittest.TestCase):
                 "graph_ok": False, "content_streams_ok": False, "user_password_valid": False,
                 "owner_password_valid": False, "no_error_found": False})
 
-    def test_report_text_read_to_its_end(self):
-        parse = load_runner().parse_stats
-        base = "Version : 1.7\nIncremental updates : 1\nContains object stream(s)\n"
-        cases = [
-            ("", None, ""),
-            ("garbage\n", None, "garbage\n"),
-            # A filter's name may hold " -> " and line feeds; strings come in both text forms.
-            (base + "Object count : 0\nFilter : A -> B -> 2 times\nFilter : X\nY -> 1 times\n"
-             "Objects of known type : 0\nKnown type rate : nan\nAll types were fully checked\n"
-             "/Producer : (a\\(b\\)\\\\c\\nd)\n/Creator : <00FF41>\n/Encrypt/V : -4\n"
-             "No error found\n",
-             {"updates": 1, "has_object_streams": True, "object_count": 0,
-              "filters": {"A -> B": 2, "X\nY": 1}, "known_type_count": 0,
-              "known_type_rate": None, "producer": "a(b)\\c\nd", "creator": "\x00\xffA",
-              "encrypt_v": -4, "no_error_found": True}, ""),
-            ("Version : unknown\n/ID : <>\nsomething new\n",
-             {"version": "unknown", "document_id": ""}, "something new\n"),
-        ]
-        for text, expected, unread in cases:
-            with self.subTest(text=text):
-                stats, rest = parse(text)
-                self.assertEqual(rest, unread)
-                if expected is None:
-                    self.assertIsNone(stats)
-                else:
-                    self.assertEqual({k: stats[k] for k in expected}, expected)
+    def test_faults_are_counted_capped_and_summed_by_rule(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            many = os.path.join(tmp, "many.pdf")
+            small_pdf(many, pages=b"".join(b"/K%d 1 " % i for i in range(25)))
+            mixed = os.path.join(tmp, "mixed.pdf")
+            small_pdf(mixed, catalog=b"/PageLayout /Nope /PageMode /Bad ", pages=b"/Foo 1 ")
+            variant = os.path.join(tmp, "variant.pdf")
+            small_pdf(variant, catalog=b"/OpenAction 7 ")
+            # A message as long as the file makes it: kept cut.
+            long = os.path.join(tmp, "long.pdf")
+            small_pdf(long, pages=b"/%s 1 " % (b"N" * 3000))
+            passing = os.path.join(tmp, "sample.pdf")
+            shutil.copy(os.path.join(FIXTURES, "sample.pdf"), passing)
+            results = os.path.join(tmp, "results.jsonl")
+            report = os.path.join(tmp, "report.html")
+            done = run("--serial", "-o", results, "--html", report, tmp)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            table = {r["path"]: r for r in read_lines(results)}
+            unexpected = "Unexpected entry /* in instance of class *"
+            among = "Name value /* is not among the expected ones (*)"
+            variants = "Invalid variant type : expected *"
+            layout = ("Type error : Name value /Nope is not among the expected ones (/OneColumn, "
+                      "/SinglePage, /TwoColumnLeft, /TwoColumnRight, /TwoPageLeft, "
+                      "/TwoPageRight) in object 1 at entry /PageLayout !")
+            cases = [
+                (many, 25, [f"Type error : Unexpected entry /K{i} in instance of class pageroot "
+                            "in object 2 !" for i in range(20)], 5, {unexpected: 25}),
+                (mixed, 3, [layout, "Type error : Name value /Bad is not among the expected "
+                            "ones (/FullScreen, /UseAttachments, /UseNone, /UseOC, "
+                            "/UseOutlines, /UseThumbs) in object 1 at entry /PageMode !",
+                            "Type error : Unexpected entry /Foo in instance of class pageroot "
+                            "in object 2 !"], 0, {among: 2, unexpected: 1}),
+                (variant, 1, ['Type error : Invalid variant type : expected (a"alias_dest" | '
+                              'a"action") in object 1 at entry /OpenAction !'], 0,
+                 {variants: 1}),
+                (long, 1, ["Type error : Unexpected entry /" + "N" * 1966 + "..."], 0,
+                 {unexpected: 1}),
+                (passing, 0, [], 0, {}),
+            ]
+            for path, count, faults, dropped, rules in cases:
+                with self.subTest(file=os.path.basename(path)):
+                    r = table[path]
+                    self.assertEqual((r["fault_count"], r["faults"], r["faults_dropped"],
+                                      r["rules"], r["check_complete"], r["stop_reason"]),
+                                     (count, faults, dropped, rules, True, None))
+                    # The first fault is still the message, as the plain check gives it, whole.
+                    first = faults[0] if faults else None
+                    if path == long:
+                        first = first[:-3] + "N" * 1034 + " in instance of class pageroot in " \
+                                                          "object 2 !"
+                    self.assertEqual(r["message"], first)
+            self.assertIn("\nRules broken most often, of 4 files with faults (top 10):\n"
+                          "    files   faults  rule\n"
+                          f"        3       27  {unexpected}\n"
+                          f"        1        2  {among}\n"
+                          f"        1        1  {variants}\n\n", done.stdout)
+            # The first errors stay as they were: one line a file that did not pass.
+            self.assertIn(f"        1  {layout.replace('object 1', 'object N')}\n",
+                          done.stdout)
+            with open(report, encoding="utf-8") as f:
+                page = f.read()
+            self.assertEqual(page.count("data:image/png;base64,"), 2)
+            rows = page[page.index("<h2>Rules and their files</h2>"):]
+            rows = rows[:rows.index("</table>")]
+            self.assertIn(f'<td class="n">3</td><td class="n">27</td><td><code>'
+                          f"{html.escape(unexpected)}</code>", rows)
+            for path in (many, mixed, variant, long):
+                self.assertIn(f'">{html.escape(path)}</a></li>', rows)
+            self.assertNotIn(html.escape(passing), rows)
+
+    def test_a_report_that_cannot_be_read_is_recorded_and_the_rest_checked(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # A morvane whose extract writes the file's own bytes as its JSON report, writes
+            # none for none.pdf and crashes on crash.pdf; its stats is the real one.
+            fake = os.path.join(tmp, "fake-morvane")
+            with open(fake, "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\n"
+                        f"[ \"$1\" = extract ] || exec {MORVANE} \"$@\"\n"
+                        "for a; do [ \"$prev\" = --json ] && json=$a; prev=$a; done\n"
+                        "case $a in *crash.pdf) kill -SEGV $$;; *none.pdf) exit 0;; esac\n"
+                        "cp \"$a\" \"$json\"\nexit 2\n")
+            os.chmod(fake, 0o755)
+            good = {"format": 1, "command": "extract", "file": "x", "all_errors": True,
+                    "verdict": "fail", "complete": True, "stop_reason": None, "error_count": 1,
+                    "errors": [{"text": "PDF error : X !"}], "rules": [{"rule": "X", "count": 1}],
+                    "warning_count": 0, "warnings": []}
+            cases = [
+                ("good", json.dumps(good), "error", "PDF error : X !", 1),
+                ("garbage", "{not json", "invalid-report", "is not valid JSON (Expecting "
+                 "property name enclosed in double quotes: line 1 column 2 (char 1))", None),
+                ("deep", "[" * 100000, "invalid-report", "is not valid JSON (", None),
+                ("later", json.dumps({**good, "format": 2}), "invalid-report",
+                 "is not of format 1 (format 2)", None),
+                ("shape", json.dumps({**good, "errors": [{"text": 1}], "warnings": None}),
+                 "invalid-report", "has unexpected values under errors, warnings", None),
+                ("liar", json.dumps({**good, "verdict": "pass"}), "invalid-report",
+                 "says pass but morvane exited with status 2", None),
+                ("none", "", "invalid-report", "is missing", None),
+                ("crash", "", "crash", None, None),
+            ]
+            for name, text, *_ in cases:
+                with open(os.path.join(tmp, f"{name}.pdf"), "w", encoding="utf-8") as f:
+                    f.write(text)
+            results = os.path.join(tmp, "results.jsonl")
+            args = runner("--serial", "-o", results, tmp)
+            args[args.index("--morvane") + 1] = fake
+            done = subprocess.run(args, capture_output=True, text=True, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            table = {os.path.basename(r["path"]): r for r in read_lines(results)}
+            self.assertEqual(len(table), len(cases))
+            for name, _, verdict, message, count in cases:
+                with self.subTest(file=name):
+                    r = table[f"{name}.pdf"]
+                    self.assertEqual((r["verdict"], r["extract"]["verdict"], r["fault_count"]),
+                                     (verdict, verdict, count))
+                    if verdict == "invalid-report":
+                        self.assertTrue(r["message"].startswith(
+                            "the JSON report of morvane extract " + message), r["message"])
+                        self.assertIsNone(r["rules"])
+                    elif verdict == "error":
+                        self.assertEqual((r["message"], r["rules"]), (message, {"X": 1}))
+                    # stats still ran, with a report of its own.
+                    self.assertEqual(r["stats"]["verdict"], "error")
+                    self.assertIs(r["statistics"]["pdf"], False)
+            self.assertRegex(done.stdout, r"\n  error +1\n  crash +1\n  invalid-report +6\n")
 
     def test_missing_path_is_recorded_and_the_rest_checked(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -615,22 +718,25 @@ class SerialTest(unittest.TestCase):
                        "stats": {"status": 0, "verdict": "ok", "wall": 0.01, "max_rss_kb": 9000,
                                  "fields": {"Version": "1.4", "Object count": 5,
                                             "No error found": True}}}
+            # And as the runner before the fault lists wrote it: no faults to sum up.
+            second = {"format": 2, "path": sample_pdf, "size": os.path.getsize(sample_pdf),
+                      "sha256": digest, "verdict": "ok", "message": None}
             results = os.path.join(tmp, "results.jsonl")
             with open(results, "w", encoding="utf-8") as f:
-                f.write(json.dumps(earlier) + "\n")
+                f.write(json.dumps(earlier) + "\n" + json.dumps(second) + "\n")
             done = run("--serial", "-o", results, sample_pdf)
             self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn(f"1 lines of {results} were written by an earlier morvane-batch and "
+            self.assertIn(f"2 lines of {results} were written by an earlier morvane-batch and "
                           "are not reused: their files are checked again", done.stderr)
             self.assertIn("1 files recorded: 1 checked now", done.stdout)
             self.assertNotIn("No error detected", done.stdout)
             lines = read_lines(results)
-            self.assertEqual(lines[0], earlier)
-            self.assertEqual([(r.get("format"), r["path"]) for r in lines[1:]],
-                             [(2, sample_pdf)])
+            self.assertEqual(lines[:2], [earlier, second])
+            self.assertEqual([(r.get("format"), r["path"]) for r in lines[2:]],
+                             [(3, sample_pdf)])
             done = run("--serial", "-o", results, sample_pdf)
             self.assertIn("1 files already recorded", done.stderr)
-            self.assertEqual(len(read_lines(results)), 2)
+            self.assertEqual(len(read_lines(results)), 3)
 
     def test_file_names_that_are_not_utf8(self):
         with tempfile.TemporaryDirectory() as tmp:
