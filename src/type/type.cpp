@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "util/algo.hpp"
@@ -17,14 +18,9 @@ namespace morvane {
 // ---- The inference context ----
 
 void TypeContext::index_keys(std::vector<Key> keys) {
-  std::vector<std::pair<Key, Kind>> held;
-  for (auto& [key, kind] : moved_known()) {
-    held.emplace_back(key, std::move(kind));
-  }
+  Typemap held = known_map(*this);
   index_ = KeyIndex(std::move(keys));
-  indexed_.assign(index_.size(), std::nullopt);
-  others_.clear();
-  known_count_ = 0;
+  forget_known();
   for (auto& [key, kind] : held) {
     put_known(key, std::move(kind));
   }
@@ -114,28 +110,34 @@ auto TypeContext::known_in(Self& self) {
   return entries;
 }
 
-Typemap TypeContext::known() const {
+// The kinds in key order: copied from a const context, moved out of another.
+template <class Self>
+Typemap TypeContext::known_map(Self& self) {
   Typemap out;
-  for (const auto& [key, kind] : known_in(*this)) {
-    out.emplace_hint(out.end(), key, *kind);
+  for (const auto& [key, kind] : known_in(self)) {
+    if constexpr (std::is_const_v<Self>) {
+      out.emplace_hint(out.end(), key, *kind);
+    } else {
+      out.emplace_hint(out.end(), key, std::move(*kind));
+    }
   }
   return out;
 }
 
-Typemap TypeContext::moved_known() {
-  Typemap out;
-  for (const auto& [key, kind] : known_in(*this)) {
-    out.emplace_hint(out.end(), key, std::move(*kind));
-  }
-  return out;
+Typemap TypeContext::known() const {
+  return known_map(*this);
+}
+
+void TypeContext::forget_known() {
+  indexed_.assign(index_.size(), std::nullopt);
+  others_.clear();
+  known_count_ = 0;
 }
 
 Typemap TypeContext::take_known() {
   assert(!journalling());
-  Typemap out = moved_known();
-  indexed_.assign(indexed_.size(), std::nullopt);
-  others_.clear();
-  known_count_ = 0;
+  Typemap out = known_map(*this);
+  forget_known();
   return out;
 }
 

@@ -428,8 +428,10 @@ class TypeContext {
   Kind* put_known(const Key& key, std::optional<Kind> kind);
   template <class Self>
   static auto known_in(Self& self);
-  // The kinds in key order, moved out.
-  Typemap moved_known();
+  template <class Self>
+  static Typemap known_map(Self& self);
+  // Leaves the context without any kind, its index kept.
+  void forget_known();
   // The front of the list is the back of the vector.
   std::vector<WorkItem> work_;
   bool incomplete_ = false;
