@@ -47,7 +47,7 @@ constexpr std::array<std::string_view, 30> kHelpLines = {
 
 std::string help_text() {
   std::string text;
-  for (const std::string_view line : kHelpLines) {
+  for (const std::string_view line : help_lines()) {
     text += line;
     text += '\n';
   }
@@ -55,6 +55,10 @@ std::string help_text() {
 }
 
 }  // namespace
+
+std::span<const std::string_view> help_lines() {
+  return kHelpLines;
+}
 
 View make() {
   return View{std::make_shared<Listview>(textview::make())};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,6 +29,8 @@ namespace view {
 
 // A text view with no lines.
 View make();
+// The lines of the help notice, without their line feeds.
+std::span<const std::string_view> help_lines();
 // The help notice: a text view of lines built once; each view made of it scrolls on its own.
 View make_help();
 View make_text(std::string_view text);
