@@ -70,6 +70,19 @@ void guarded(F&& group) {
   }
 }
 
+// Type inference, then the structure and content-stream checks of a document read; `typed` is
+// given the inferred types in between (the dumps that show them).
+template <typename Typed>
+void check_document(const Document& doc, Faults* faults, Typed&& typed) {
+  Faults* const all = collecting(faults);
+  Stats type_stats = stats::create();
+  Typemap types;
+  stage(faults, Stage::Types, [&] { types = typechecker::check(doc, type_stats, all); });
+  typed(types);
+  stage(faults, Stage::Structure, [&] { graphchecker::check(doc, types, all); });
+  stage(faults, Stage::Content, [&] { contentstream::check(doc, types, all); });
+}
+
 }  // namespace
 
 void record_filter(std::map<std::string, int64_t>& counts, const std::string& name) {
@@ -169,7 +182,6 @@ void statistics(const std::string& file_name, Stats& stats, Faults* faults) {
 }
 
 void check_file(const std::string& file_name, Faults* faults) {
-  Faults* const all = collecting(faults);
   if (faults != nullptr) {
     faults->set_stage(Stage::Read);
   }
@@ -190,20 +202,24 @@ void check_file(const std::string& file_name, Faults* faults) {
     graph::print_visjs(*graph, *global.dump_visjs);
   }
   const auto count = static_cast<int64_t>(doc.objects.size());
-  Stats type_stats = stats::create();
-  Typemap types;
-  stage(faults, Stage::Types, [&] { types = typechecker::check(doc, type_stats, all); });
-  if (global.dump_types) {
-    typechecker::dump(types, count, *global.dump_types);
-  }
-  if (global.dump_dot) {
-    graph::print_dot_types(*graph, types, *global.dump_dot);
-  }
-  stage(faults, Stage::Structure, [&] { graphchecker::check(doc, types, all); });
-  stage(faults, Stage::Content, [&] { contentstream::check(doc, types, all); });
+  check_document(doc, faults, [&](const Typemap& types) {
+    if (global.dump_types) {
+      typechecker::dump(types, count, *global.dump_types);
+    }
+    if (global.dump_dot) {
+      graph::print_dot_types(*graph, types, *global.dump_dot);
+    }
+  });
   if (faults == nullptr) {
     std::fputs("No error detected !\n", stdout);
   }
+}
+
+void check_input(const InputFile& input, Faults& faults) {
+  faults.set_stage(Stage::Read);
+  Stats stats = stats::create();
+  const Document doc = parse_input(input, stats);
+  check_document(doc, &faults, [](const Typemap&) {});
 }
 
 }  // namespace morvane::file

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/document.hpp"
+#include "params/openfile.hpp"
 #include "stats/stats.hpp"
 #include "util/faults.hpp"
 
@@ -47,5 +48,9 @@ void statistics(const std::string& file_name, Stats& stats, Faults* faults = nul
 // The full check: reading, the dumps the parameters ask for, type inference, structure and
 // content-stream checks; without a collector, prints "No error detected !" when nothing failed.
 void check_file(const std::string& file_name, Faults* faults = nullptr);
+
+// The full check of a file already read (the console browser's copy), without the dumps, into
+// the collector; a reading failure is thrown as by check_file.
+void check_input(const InputFile& input, Faults& faults);
 
 }  // namespace morvane::file

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "crypto/crypto.hpp"
 #include "file/checking.hpp"
@@ -92,6 +94,39 @@ Indirectobject& stored_object(Cachedfile& f, const Key& key) {
   return f.extracted.emplace(key, std::move(o)).first->second;
 }
 
+// Standard error sent to /dev/null for as long as it lives: the check prints each fault and
+// warning there as it goes, which the browser shows in its own view instead. Left as it is when
+// the system cannot.
+class Muted {
+ public:
+  Muted() {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+      return;
+    }
+    std::fflush(stderr);
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
+      ::close(std::exchange(saved_, -1));
+    }
+    ::close(null);
+  }
+
+  Muted(const Muted&) = delete;
+  Muted& operator=(const Muted&) = delete;
+
+  ~Muted() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 std::shared_ptr<Cachedfile> make() {
@@ -112,6 +147,7 @@ void reload(Cachedfile& f) {
   f.fallback = std::monostate{};
   f.extracted.clear();
   f.password_refused = false;
+  f.faults.reset();
   try {
     f.document = file::parse_input(f.contents, f.statistics);
   } catch (const Error& e) {
@@ -168,6 +204,23 @@ std::vector<Ctxt> fetch_refs(const Cachedfile& f, const Key& key) {
   }
   std::reverse(out.begin(), out.end());
   return out;
+}
+
+const Faults& check(Cachedfile& f) {
+  if (!f.faults) {
+    // Every fault, as without --max-errors.
+    auto faults = std::make_shared<Faults>(true, 0);
+    {
+      const Muted muted;
+      try {
+        file::check_input(f.contents, *faults);
+      } catch (const Error& e) {
+        faults->ended_by(e);
+      }
+    }
+    f.faults = std::move(faults);
+  }
+  return *f.faults;
 }
 
 }  // namespace morvane::cachedfile

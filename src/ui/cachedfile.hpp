@@ -16,6 +16,7 @@
 #include "file/file.hpp"
 #include "params/openfile.hpp"
 #include "stats/stats.hpp"
+#include "util/faults.hpp"
 
 namespace morvane {
 
@@ -37,6 +38,8 @@ struct Cachedfile {
   Mapkey<Indirectobject> extracted;
   // The file is encrypted and neither password given opens it.
   bool password_refused = false;
+  // The faults of the full check, once run.
+  std::shared_ptr<const Faults> faults;
 };
 
 namespace cachedfile {
@@ -83,6 +86,10 @@ Bytes decode_stream(Cachedfile& f, const Key& key);
 // One context per reference to key, by referencing key and path, in reverse order (the last path
 // of the greatest key first). "Could not load document" without a document.
 std::vector<Ctxt> fetch_refs(const Cachedfile& f, const Key& key);
+
+// Every fault of the file as `extract --all-errors` finds them, with the parameters as they are
+// now; the check runs on the bytes read, once, with nothing written on standard error.
+const Faults& check(Cachedfile& f);
 
 }  // namespace cachedfile
 

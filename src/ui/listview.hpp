@@ -16,6 +16,8 @@ struct Listview {
   int64_t offset = 0;
   // The match of the last search in these lines, drawn in reverse video.
   std::optional<Found> mark;
+  // Runs of the lines drawn in reverse video, by line: what the text form highlights.
+  std::vector<Found> highlights;
 
   int64_t count() const { return static_cast<int64_t>(items.size()); }
 };
@@ -23,7 +25,7 @@ struct Listview {
 namespace listview {
 
 inline Listview make(std::vector<std::string> items) {
-  return Listview{std::move(items), 0, std::nullopt};
+  return Listview{std::move(items), 0, std::nullopt, {}};
 }
 
 // Every move clamps to 0 ... count - 1, and to 0 on an empty list.

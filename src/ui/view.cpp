@@ -12,7 +12,7 @@ namespace morvane::view {
 
 namespace {
 
-constexpr std::array<std::string_view, 30> kHelpLines = {
+constexpr std::array<std::string_view, 31> kHelpLines = {
     "",
     "      HELP",
     "",
@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, 30> kHelpLines = {
     "12345 O    show object number 12345",
     "D          decode stream of current obj",
     "123   R    find refs. to object 123",
+    "E          list errors of the file",
     "ENTER      show search result",
     "",
     " # VIEWS",
@@ -47,7 +48,7 @@ constexpr std::array<std::string_view, 30> kHelpLines = {
 
 std::string help_text() {
   std::string text;
-  for (const std::string_view line : kHelpLines) {
+  for (const std::string_view line : help_lines()) {
     text += line;
     text += '\n';
   }
@@ -55,6 +56,10 @@ std::string help_text() {
 }
 
 }  // namespace
+
+std::span<const std::string_view> help_lines() {
+  return kHelpLines;
+}
 
 View make() {
   return View{std::make_shared<Listview>(textview::make())};
@@ -67,6 +72,14 @@ View make_help() {
 
 View make_text(std::string_view text) {
   return View{std::make_shared<Listview>(textview::make_string(text))};
+}
+
+View make_highlighted(std::string_view text, size_t marked, int rows) {
+  auto lines = std::make_shared<Listview>(textview::make_highlighted(text, marked));
+  if (!lines->highlights.empty() && lines->highlights.front().at >= rows) {
+    listview::move_to(*lines, lines->highlights.front().at);
+  }
+  return View{std::move(lines)};
 }
 
 View make_select(std::vector<std::string> items, std::string title) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,9 +29,14 @@ namespace view {
 
 // A text view with no lines.
 View make();
+// The lines of the help notice, without their line feeds.
+std::span<const std::string_view> help_lines();
 // The help notice: a text view of lines built once; each view made of it scrolls on its own.
 View make_help();
 View make_text(std::string_view text);
+// A text view of textview::make_highlighted(text, marked), from the line of its first highlight
+// when that line would not show in a window of `rows` rows.
+View make_highlighted(std::string_view text, size_t marked, int rows);
 View make_select(std::vector<std::string> items, std::string title);
 View make_hex(std::string_view bytes, std::shared_ptr<const void> owner);
 

@@ -75,6 +75,52 @@ void move(Widget& w, Move&& m) {
   draw(w);
 }
 
+// What a fault at the entry highlights: the value there and, under a dictionary key, the key
+// too; nothing for a fault of the object as a whole.
+Selector highlight_of(const Entry& entry) {
+  if (entry::is_empty(entry)) {
+    return entry::no_selector();
+  }
+  std::vector<Entry> paths = {entry};
+  if (const auto* name = std::get_if<NameStep>(&entry.steps.back())) {
+    Entry key = entry;
+    key.steps.back() = NameKeyStep{name->name};
+    paths.push_back(std::move(key));
+  }
+  return entry::make_selector(std::move(paths));
+}
+
+// The trailers, the first one (the one the checks read) with the entry highlighted.
+void show_trailers(Widget& w, const Entry& entry) {
+  const std::vector<Dictionary> trailers = cachedfile::fetch_trailers(*w.file);
+  std::string text;
+  size_t marked = 0;
+  for (size_t i = 0; i < trailers.size(); ++i) {
+    if (i == 0) {
+      text = directobject::dict_to_string_hl(trailers[0], highlight_of(entry));
+      marked = text.size();
+    } else {
+      text += directobject::dict_to_string(trailers[i]);
+    }
+    text += '\n';
+  }
+  show(w, view::make_highlighted(text, marked, content_height(w)), "<trailer>", default_context());
+}
+
+void show_object(Widget& w, const Key& key, const Entry& entry) {
+  const Indirectobject o = cachedfile::fetch_object(*w.file, key);
+  const Selector selector = highlight_of(entry);
+  const std::string text = indirectobject::to_string_hl(o, selector);
+  // Only the dictionary of a stream is highlighted: the content that may follow it is the
+  // file's own bytes, taken as they are.
+  const size_t marked =
+      o.stream() != nullptr
+          ? directobject::dict_to_string_hl(o.stream()->dictionary(), selector).size()
+          : text.size();
+  show(w, view::make_highlighted(text, marked, content_height(w)),
+       "<object " + key::to_string(key) + ">", make_ctxt_key(key));
+}
+
 }  // namespace
 
 Widget make(std::string title) {
@@ -181,18 +227,11 @@ void fetch_stats(Widget& w) {
 }
 
 void fetch_trailer(Widget& w) {
-  std::string text;
-  for (const Dictionary& t : cachedfile::fetch_trailers(*w.file)) {
-    text += directobject::dict_to_string(t);
-    text += '\n';
-  }
-  show(w, view::make_text(text), "<trailer>", default_context());
+  show_trailers(w, entry::empty());
 }
 
 void fetch_object(Widget& w, const Key& key) {
-  const Indirectobject o = cachedfile::fetch_object(*w.file, key);
-  show(w, view::make_text(indirectobject::to_string(o)), "<object " + key::to_string(key) + ">",
-       make_ctxt_key(key));
+  show_object(w, key, entry::empty());
 }
 
 void decode_stream(Widget& w) {
@@ -226,6 +265,40 @@ void fetch_search(Widget& w) {
     throw PDFError("No search results, cannot show current result");
   }
   fetch_object(w, w.context.results[static_cast<size_t>(*selected)]);
+}
+
+std::string fetch_faults(Widget& w) {
+  const Faults& faults = cachedfile::check(*w.file);
+  if (faults.count() == 0) {
+    show(w, view::make_text("No error detected !"), "<errors>", default_context());
+    return "";
+  }
+  std::vector<std::string> items;
+  std::vector<FaultTarget> targets;
+  for (const Fault& f : faults.list()) {
+    items.push_back(f.text);
+    targets.push_back({f.object, f.entry});
+  }
+  show(w, view::make_select(std::move(items), std::to_string(faults.count()) + " error(s) found:"),
+       "<errors>", make_ctxt_faults(std::move(targets)));
+  // As the summary of --all-errors says it.
+  return faults.complete() ? "" : "Incomplete check: " + faults.stop_reason();
+}
+
+void fetch_fault(Widget& w) {
+  const std::optional<int64_t> selected = view::get_selection(w.view);
+  if (!selected || *selected >= static_cast<int64_t>(w.context.faults.size())) {
+    throw PDFError("No search results, cannot show current result");
+  }
+  // A copy: showing the object replaces the context.
+  const FaultTarget target = w.context.faults[static_cast<size_t>(*selected)];
+  if (target.object && *target.object == Key::trailer()) {
+    show_trailers(w, target.entry);
+  } else if (target.object && target.object->is_object()) {
+    show_object(w, *target.object, target.entry);
+  } else {
+    throw PDFError("No object to show for this error");
+  }
 }
 
 void on_event(Widget& w, int key, const SetStatus& set_status, const GetInput& get_input) {
@@ -275,10 +348,20 @@ void on_event(Widget& w, int key, const SetStatus& set_status, const GetInput& g
     case 'd':
       load("Decoding stream...", [&] { decode_stream(w); });
       break;
+    case 'e': {
+      std::string stopped;
+      load("Checking file...", [&] { stopped = fetch_faults(w); });
+      if (!stopped.empty()) {
+        set_status(stopped);
+      }
+      break;
+    }
     case '\n':
     case KEY_ENTER:
       if (!w.context.results.empty()) {
         load("Loading search result...", [&] { fetch_search(w); });
+      } else if (!w.context.faults.empty()) {
+        load("Loading object of error...", [&] { fetch_fault(w); });
       }
       break;
     case KEY_DOWN:

@@ -14,15 +14,24 @@
 #include "ui/cachedfile.hpp"
 #include "ui/uiutils.hpp"
 #include "ui/view.hpp"
+#include "util/entry.hpp"
 #include "util/key.hpp"
 
 namespace morvane {
 
+// Where an item of the fault list leads: the object at fault (the trailer key for the trailer),
+// when the fault has one, and the entry to highlight in it.
+struct FaultTarget {
+  std::optional<Key> object;
+  Entry entry;
+};
+
 // What the last loading left to act on: the object a decode reads, the keys behind the items of
-// a reference search.
+// a reference search, the targets behind the items of the fault list.
 struct SearchContext {
   std::optional<Key> current;
   std::vector<Key> results;
+  std::vector<FaultTarget> faults;
 };
 
 struct Widget {
@@ -48,11 +57,15 @@ inline SearchContext default_context() {
 }
 
 inline SearchContext make_ctxt_key(const Key& key) {
-  return {key, {}};
+  return {key, {}, {}};
 }
 
 inline SearchContext make_ctxt_search(std::vector<Key> results) {
-  return {std::nullopt, std::move(results)};
+  return {std::nullopt, std::move(results), {}};
+}
+
+inline SearchContext make_ctxt_faults(std::vector<FaultTarget> faults) {
+  return {std::nullopt, {}, std::move(faults)};
 }
 
 // Placeholder windows, the placeholder file, an empty view under the help notice.
@@ -82,6 +95,12 @@ void fetch_object(Widget& w, const Key& key);
 void decode_stream(Widget& w);
 void fetch_refs(Widget& w, const Key& key);
 void fetch_search(Widget& w);
+// The faults of the file (cachedfile::check), one item each, or "No error detected !"; answers
+// "Incomplete check: " and why when the check stopped before its end, else nothing.
+std::string fetch_faults(Widget& w);
+// The object of the selected fault with its entry highlighted, the trailers for a fault of the
+// trailer; "No object to show for this error" for a fault of neither.
+void fetch_fault(Widget& w);
 
 using SetStatus = std::function<void(const std::string&)>;
 using GetInput = std::function<std::string()>;

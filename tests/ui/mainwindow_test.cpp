@@ -16,6 +16,7 @@
 #include "support/run.hpp"
 #include "ui/browser_support.hpp"
 #include "ui/ui_fixtures.hpp"
+#include "ui/view.hpp"
 
 namespace morvane {
 namespace {
@@ -33,33 +34,6 @@ using testing::skip;
 
 const std::vector<std::pair<std::string, std::string>> kBrowse = testing::browse_files();
 
-// The start screen at 80 × 24: the blank top line (the help notice at its start shows no
-// position), the file name, the help notice in 20 rows, the title and the status bar.
-const std::string kStartScreen = screen_of({"",
-                                            "browse.pdf",
-                                            "",
-                                            "      HELP",
-                                            "",
-                                            "H          show/hide this notice",
-                                            "Q          quit",
-                                            "",
-                                            " # CONTENT",
-                                            "",
-                                            "F          show file content",
-                                            "I          show file info",
-                                            "T          show trailer",
-                                            "12345 O    show object number 12345",
-                                            "D          decode stream of current obj",
-                                            "123   R    find refs. to object 123",
-                                            "ENTER      show search result",
-                                            "",
-                                            " # VIEWS",
-                                            "",
-                                            "S          split active view",
-                                            "Q          quit active view",
-                                            "<help>",
-                                            "File loaded!"});
-
 // 20 content rows: the lines given, then "~".
 std::vector<std::string> content(std::vector<std::string> lines) {
   lines.resize(20, "~");
@@ -76,6 +50,12 @@ std::string page(const std::string& title, const std::vector<std::string>& lines
   rows.push_back(status);
   return screen_of(rows);
 }
+
+// The start screen at 80 × 24: the blank top line (the help notice at its start shows no
+// position), the file name, the first 20 lines of the help notice, the title and the status bar.
+const std::string kStartScreen = page(
+    "<help>", std::vector<std::string>(view::help_lines().begin(), view::help_lines().begin() + 20),
+    "File loaded!");
 
 TEST(Mainwindow, ObjectsTrailerStatisticsHelpAndQuit) {
   SKIP_WITHOUT_TMUX();

@@ -75,4 +75,17 @@ inline std::string control_pdf() {
   return b.finish(b.xref(" /Root 1 0 R"));
 }
 
+// A file that breaks three rules: the page tree root has an entry its class lacks (object 2),
+// the outline root a negative count (object 5, entry /Count), and the page's content ends a text
+// object it never began (object 4).
+inline std::string faulty_pdf() {
+  PdfBuilder b("%PDF-1.4\n");
+  b.obj(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>");
+  b.obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Foo 1 >>");
+  b.obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+  b.stream(4, "", "ET");
+  b.obj(5, "<< /Type /Outlines /Count -1 >>");
+  return b.finish(b.xref(" /Root 1 0 R"));
+}
+
 }  // namespace morvane::testing

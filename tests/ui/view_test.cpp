@@ -105,17 +105,41 @@ TEST_F(ViewTest, TextRowsShowLinesThenTildes) {
 }
 
 TEST_F(ViewTest, HelpNoticeIsTheFixedText) {
-  const Rows rows = drawn(view::make_help(), 31, 40);
+  const Rows rows = drawn(view::make_help(), 32, 40);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1], "      HELP");
   EXPECT_EQ(rows[3], "H          show/hide this notice");
   EXPECT_EQ(rows[11], "12345 O    show object number 12345");
   EXPECT_EQ(rows[13], "123   R    find refs. to object 123");
-  EXPECT_EQ(rows[20], "LEFT       activate next view");
-  EXPECT_EQ(rows[29], "12345 G    go to byte/line 12345");
+  EXPECT_EQ(rows[14], "E          list errors of the file");
+  EXPECT_EQ(rows[15], "ENTER      show search result");
+  EXPECT_EQ(rows[21], "LEFT       activate next view");
+  EXPECT_EQ(rows[30], "12345 G    go to byte/line 12345");
   // The text ends with a line feed: one empty line after the last one.
-  EXPECT_EQ(rows[30], "");
-  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_help().value)->count(), 31);
+  EXPECT_EQ(rows[31], "");
+  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_help().value)->count(), 32);
+}
+
+// The highlight sequences of the text form become runs of the lines, a run for each line that a
+// highlighted value spans; past the marked bytes (a stream's content) the bytes stay as they are.
+TEST(Textview, HighlightedRuns) {
+  const std::string hl = "\x1b[0;7m";
+  const std::string reset = "\x1b[0m";
+  const std::string dict =
+      "<<\n    " + hl + "/A" + reset + " " + hl + "<<\n    /B 1\n>>" + reset + "\n>>";
+  const std::string content = "\nstream\n" + hl + "raw" + reset;
+  const Listview l = textview::make_highlighted(dict + content, dict.size());
+  EXPECT_EQ(l.items, (std::vector<std::string>{"<<", "    /A <<", "    /B 1", ">>", ">>", "stream",
+                                               hl + "raw" + reset}));
+  EXPECT_EQ(l.highlights, (std::vector<Found>{{1, 4, 2}, {1, 7, 2}, {2, 0, 8}, {3, 0, 2}}));
+  // A highlight below the first window is brought into it.
+  std::string text(30, '\n');
+  text += hl + "x" + reset;
+  const View v = view::make_highlighted(text, text.size(), 20);
+  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(v.value)->offset, 30);
+  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_highlighted(text, text.size(), 31).value)
+                ->offset,
+            0);
 }
 
 std::vector<std::string> numbered(int n) {
