@@ -91,6 +91,8 @@ value or as a dictionary key (the path of a key ends with a backslash step).)"},
 trailers, objects by number, decoded streams and references, in views side by side, with
 search (\fB/\fR, then \fBn\fR) and the position of the active view on the top line.
 Press \fBh\fR or \fB?\fR for the list of keys and \fBq\fR to quit.
+\fBe\fR lists every fault of the file, as \fBextract \-\-all\-errors\fR finds them; Enter on
+one opens its object with the faulty entry highlighted.
 When the file is encrypted and no password given in the options file opens it, the browser asks
 for one on its status line, without showing what is typed.
 With its output redirected, it draws on the controlling terminal.)"},

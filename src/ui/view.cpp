@@ -12,7 +12,7 @@ namespace morvane::view {
 
 namespace {
 
-constexpr std::array<std::string_view, 31> kHelpLines = {
+constexpr std::array<std::string_view, 30> kHelpLines = {
     "",
     "      HELP",
     "",
@@ -27,7 +27,6 @@ constexpr std::array<std::string_view, 31> kHelpLines = {
     "12345 O    show object number 12345",
     "D          decode stream of current obj",
     "123   R    find refs. to object 123",
-    "E          list errors of the file",
     "ENTER      show search result",
     "",
     " # VIEWS",

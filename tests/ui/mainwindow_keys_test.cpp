@@ -63,17 +63,17 @@ TEST(MainwindowKeys, UpperCaseLettersHelpKeysAndRedraw) {
 TEST(MainwindowKeys, HelpScrollsWhenItDoesNotFit) {
   SKIP_WITHOUT_TMUX();
   {
-    // 20 content rows for the 32 lines of the notice.
+    // 20 content rows for the 31 lines of the notice.
     Browser b("helpscroll", 80, 24, "browse.pdf", kBrowse);
     b.tmux().wait_for(row_is(23, "File loaded!"));
     std::string s = b.type({"Down"}, row_is(2, "      HELP"));
-    EXPECT_EQ(row(s, 0), ending_at("line 1/32 65%", 80));
+    EXPECT_EQ(row(s, 0), ending_at("line 1/31 67%", 80));
     // The end: the last page full, the moving keys and G in sight.
     s = b.type({"End"}, row_is(20, "12345 G    go to byte/line 12345"));
-    EXPECT_EQ(row(s, 2), "D          decode stream of current obj");
+    EXPECT_EQ(row(s, 2), "12345 O    show object number 12345");
     EXPECT_EQ(row(s, 19), "END        end of active view");
     EXPECT_EQ(row(s, 21), "");
-    EXPECT_EQ(row(s, 0), ending_at("line 12/32 100%", 80));
+    EXPECT_EQ(row(s, 0), ending_at("line 11/31 100%", 80));
     s = b.type({"NPage", "PPage"}, row_is(2, ""));
     EXPECT_EQ(row(s, 3), "      HELP");
     // The view under the notice did not move; the notice opens at its start again.

@@ -105,19 +105,18 @@ TEST_F(ViewTest, TextRowsShowLinesThenTildes) {
 }
 
 TEST_F(ViewTest, HelpNoticeIsTheFixedText) {
-  const Rows rows = drawn(view::make_help(), 32, 40);
+  const Rows rows = drawn(view::make_help(), 31, 40);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1], "      HELP");
   EXPECT_EQ(rows[3], "H          show/hide this notice");
   EXPECT_EQ(rows[11], "12345 O    show object number 12345");
   EXPECT_EQ(rows[13], "123   R    find refs. to object 123");
-  EXPECT_EQ(rows[14], "E          list errors of the file");
-  EXPECT_EQ(rows[15], "ENTER      show search result");
-  EXPECT_EQ(rows[21], "LEFT       activate next view");
-  EXPECT_EQ(rows[30], "12345 G    go to byte/line 12345");
+  EXPECT_EQ(rows[14], "ENTER      show search result");
+  EXPECT_EQ(rows[20], "LEFT       activate next view");
+  EXPECT_EQ(rows[29], "12345 G    go to byte/line 12345");
   // The text ends with a line feed: one empty line after the last one.
-  EXPECT_EQ(rows[31], "");
-  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_help().value)->count(), 32);
+  EXPECT_EQ(rows[30], "");
+  EXPECT_EQ(std::get<std::shared_ptr<Listview>>(view::make_help().value)->count(), 31);
 }
 
 // The highlight sequences of the text form become runs of the lines, a run for each line that a

@@ -58,12 +58,12 @@ TEST_F(WidgetTest, StartsWithTheHelpNotice) {
   // The notice is longer than the 20 rows: moves scroll it, down to its last full page.
   press(KEY_DOWN);
   EXPECT_EQ(content_row(0), "      HELP");
-  EXPECT_EQ(widget::position(w), "line 1/32 65%");
+  EXPECT_EQ(widget::position(w), "line 1/31 67%");
   press(KEY_END);
   EXPECT_EQ(content_row(18), "12345 G    go to byte/line 12345");
   EXPECT_EQ(content_row(19), "");
   press(KEY_NPAGE);
-  EXPECT_EQ(widget::position(w), "line 12/32 100%");
+  EXPECT_EQ(widget::position(w), "line 11/31 100%");
   press(KEY_HOME);
   EXPECT_EQ(content_row(1), "      HELP");
 }
@@ -72,8 +72,8 @@ TEST(Widget, HelpThatFitsStaysPut) {
   const testing::OffscreenTerminal term(40, 80);
   ASSERT_TRUE(term.ok());
   Widget w = widget::make("");
-  // 34 rows: a content window of 32 holds the notice whole.
-  widget::resize(w, stdscr, 0, 0, 34, 80);
+  // 33 rows: a content window of 31 holds the notice whole.
+  widget::resize(w, stdscr, 0, 0, 33, 80);
   widget::draw(w);
   for (const int key : {KEY_DOWN, KEY_NPAGE, KEY_END}) {
     widget::on_event(
