@@ -65,7 +65,7 @@ BoundedInt max_objnum(const Document& doc) {
   int64_t m = 0;
   for (const auto& [k, o] : doc.objects) {
     if (k.is_object()) {
-      m = std::max(m, k.num);
+      m = std::max<int64_t>(m, k.num);
     }
   }
   return BoundedInt::of_int64(m);
