@@ -59,13 +59,8 @@ ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   if (!s->is_decoded()) {
     throw PDFError("Error decoding object stream", ctxt);
   }
+  // Its decoded bytes stay held (and counted against the limit of decoded bytes held at once).
   ParsedObjstm content = parseobjstm(key, s->decoded(), n, first, fc.document);
-  // Its objects are parsed: the document's record lets its decoded bytes go (they are made again
-  // if something asks).
-  if (const auto held = fc.document.objects.find(key);
-      held != fc.document.objects.end() && &held->second == &o) {
-    pdfstream::drop_decoded(*held->second.stream());
-  }
   return fc.objstm_cache.emplace(key, std::move(content)).first->second;
 }
 
