@@ -23,12 +23,16 @@ Document create() {
 }
 
 void add(Document& doc, const Key& k, Indirectobject o) {
+  try_add(doc, k, o);
+}
+
+const Indirectobject* try_add(Document& doc, const Key& k, Indirectobject& o) {
   if (doc.objects.contains(k)) {
     errors::write_stderr("Several declarations of object " + key::to_string(k) +
                          " in xref table\n");
-    return;
+    return nullptr;
   }
-  doc.objects.emplace(k, with_budget(doc, std::move(o)));
+  return &doc.objects.try_emplace(k, with_budget(doc, std::move(o))).first->second;
 }
 
 Indirectobject with_budget(const Document& doc, Indirectobject o) {
@@ -65,7 +69,7 @@ BoundedInt max_objnum(const Document& doc) {
   int64_t m = 0;
   for (const auto& [k, o] : doc.objects) {
     if (k.is_object()) {
-      m = std::max(m, k.num);
+      m = std::max<int64_t>(m, k.num);
     }
   }
   return BoundedInt::of_int64(m);
@@ -108,8 +112,7 @@ void undef_refs_to_null(Document& doc) {
   }
 }
 
-Setkey check_refs(const Mapkey<Indirectobject>& objects, const Mapkey<Entry>& references,
-                  const Ctxt& ctxt) {
+Setkey check_refs(const Objects& objects, const Mapkey<Entry>& references, const Ctxt& ctxt) {
   Setkey keys;
   for (const auto& [k, path] : references) {
     if (!objects.contains(k)) {

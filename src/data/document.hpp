@@ -24,7 +24,7 @@ struct CryptoContext;
 enum class SpecialStream { ObjStm, XrefStm };
 
 struct Document {
-  Mapkey<Indirectobject> objects;
+  Objects objects;
   // Newest first until finalize_trailers, then in order of addition; the first is the main one.
   std::vector<Dictionary> trailers;
   Mapkey<SpecialStream> stms;
@@ -49,6 +49,8 @@ inline const Indirectobject& find_obj(const Document& doc, const Key& k) {
 
 // A key already present keeps its object, with "Several declarations of object %s in xref table".
 void add(Document& doc, const Key& k, Indirectobject o);
+// As add, answering the stored object; for a key already present, null, and o is left as it was.
+const Indirectobject* try_add(Document& doc, const Key& k, Indirectobject& o);
 
 // A stream stored in the document decodes against the document's budget.
 Indirectobject with_budget(const Document& doc, Indirectobject o);
@@ -100,8 +102,7 @@ Mapkey<std::vector<Entry>> find_name(std::string_view name, const Document& doc)
 void undef_refs_to_null(Document& doc);
 
 // The referenced keys; the first missing one (in key order) is a PDFError with its path.
-Setkey check_refs(const Mapkey<Indirectobject>& objects, const Mapkey<Entry>& references,
-                  const Ctxt& ctxt);
+Setkey check_refs(const Objects& objects, const Mapkey<Entry>& references, const Ctxt& ctxt);
 // Every key reachable from o (whose own key is k) through references.
 Setkey ref_closure(const Document& doc, const Indirectobject& o, const Key& k);
 

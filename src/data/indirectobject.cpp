@@ -94,8 +94,7 @@ Directobject simple_ref(const Key& key, const Indirectobject& o) {
   return Directobject{Reference{key}};
 }
 
-Directobject simplify_refs_direct(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                                  const Directobject& d) {
+Directobject simplify_refs_direct(const Objects& objects, const Ctxt& ctxt, const Directobject& d) {
   if (const Array* a = d.as<Array>()) {
     Array out;
     out.items.reserve(a->items.size());
@@ -118,8 +117,7 @@ Directobject simplify_refs_direct(const Mapkey<Indirectobject>& objects, const C
   return d;
 }
 
-Dictionary simplify_refs_dict(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                              const Dictionary& d) {
+Dictionary simplify_refs_dict(const Objects& objects, const Ctxt& ctxt, const Dictionary& d) {
   return directobject::dict_map_key(
       [&](const std::string& key, const Directobject& value) {
         if (global.remove_ptex && key.starts_with("PTEX.")) {
@@ -131,8 +129,7 @@ Dictionary simplify_refs_dict(const Mapkey<Indirectobject>& objects, const Ctxt&
       d);
 }
 
-Indirectobject simplify_refs(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                             const Indirectobject& o) {
+Indirectobject simplify_refs(const Objects& objects, const Ctxt& ctxt, const Indirectobject& o) {
   return make_map_dict(
       [&](const Directobject& d) { return simplify_refs_direct(objects, ctxt, d); },
       [&](const Dictionary& d) { return simplify_refs_dict(objects, ctxt, d); }, o);

@@ -3,6 +3,7 @@
 // reference operations look at its dictionary only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,23 +12,90 @@
 #include "data/directobject.hpp"
 #include "data/traversal.hpp"
 #include "stream/pdfstream.hpp"
+#include "util/keystore.hpp"
 #include "util/mapkey.hpp"
 
 namespace morvane {
 
 struct CryptoContext;
 
+// The value of an indirect object, in 64 bytes: a direct object in place, or a stream whose record
+// (larger, and rare: most objects are no stream) is held apart. Converts from either and is
+// assigned either, as a variant of the two would be.
+class IndirectValue {
+ public:
+  // The direct object null.
+  IndirectValue() = default;
+
+  IndirectValue(Directobject d) : direct_(std::move(d)) {}  // NOLINT(google-explicit-constructor)
+
+  IndirectValue(Pdfstream s)  // NOLINT(google-explicit-constructor)
+      : stream_(std::make_unique<Pdfstream>(std::move(s))) {}
+
+  IndirectValue(const IndirectValue& other)
+      : direct_(other.direct_),
+        stream_(other.stream_ ? std::make_unique<Pdfstream>(*other.stream_) : nullptr) {}
+
+  IndirectValue& operator=(const IndirectValue& other) {
+    if (this != &other) {
+      IndirectValue copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+
+  IndirectValue(IndirectValue&&) noexcept = default;
+  IndirectValue& operator=(IndirectValue&&) noexcept = default;
+  ~IndirectValue() = default;
+
+  IndirectValue& operator=(Directobject d) {
+    direct_ = std::move(d);
+    stream_.reset();
+    return *this;
+  }
+
+  IndirectValue& operator=(Pdfstream s) {
+    stream_ = std::make_unique<Pdfstream>(std::move(s));
+    direct_ = Directobject{};
+    return *this;
+  }
+
+  // Null for a stream.
+  const Directobject* direct() const { return stream_ ? nullptr : &direct_; }
+
+  const Pdfstream* stream() const { return stream_.get(); }
+
+  Pdfstream* stream() { return stream_.get(); }
+
+  friend bool operator==(const IndirectValue& a, const IndirectValue& b) {
+    if (a.stream_ || b.stream_) {
+      return a.stream_ && b.stream_ && *a.stream_ == *b.stream_;
+    }
+    return a.direct_ == b.direct_;
+  }
+
+ private:
+  // Null when the value is a stream.
+  Directobject direct_;
+  std::unique_ptr<Pdfstream> stream_;
+};
+
 struct Indirectobject {
-  std::variant<Directobject, Pdfstream> value;
+  IndirectValue value;
 
-  const Directobject* direct() const { return std::get_if<Directobject>(&value); }
+  const Directobject* direct() const { return value.direct(); }
 
-  const Pdfstream* stream() const { return std::get_if<Pdfstream>(&value); }
+  const Pdfstream* stream() const { return value.stream(); }
 
-  Pdfstream* stream() { return std::get_if<Pdfstream>(&value); }
+  Pdfstream* stream() { return value.stream(); }
 
   friend bool operator==(const Indirectobject&, const Indirectobject&) = default;
 };
+
+static_assert(sizeof(Indirectobject) == sizeof(Directobject) + sizeof(void*));
+
+// The indirect objects of a document by key, in key order.
+using Objects = KeyStore<Indirectobject>;
 
 namespace indirectobject {
 
@@ -76,12 +144,9 @@ Directobject simple_ref(const Key& key, const Indirectobject& o);
 
 // References to scalar objects are inlined; with global.remove_ptex, entries whose key starts
 // with "PTEX." are dropped with a warning. A reference outside objects is a PDFError.
-Directobject simplify_refs_direct(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                                  const Directobject& d);
-Dictionary simplify_refs_dict(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                              const Dictionary& d);
-Indirectobject simplify_refs(const Mapkey<Indirectobject>& objects, const Ctxt& ctxt,
-                             const Indirectobject& o);
+Directobject simplify_refs_direct(const Objects& objects, const Ctxt& ctxt, const Directobject& d);
+Dictionary simplify_refs_dict(const Objects& objects, const Ctxt& ctxt, const Dictionary& d);
+Indirectobject simplify_refs(const Objects& objects, const Ctxt& ctxt, const Indirectobject& o);
 
 // Every string (and a stream's data) decrypted for the object key.
 Indirectobject decrypt(const CryptoContext& crypto, const Key& key, const Indirectobject& o);

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -11,25 +12,42 @@
 
 namespace morvane {
 
+// 12 bytes: numbers and generations are bounded integers (32 bits) wherever they come from. The
+// kind comes first, so the trailer and the version sort before every object. Every object key of
+// that range is possible in a damaged file, which leaves no spare value to hold the kind in 8
+// bytes.
 struct Key {
   enum class Kind : uint8_t { Trailer, Version, Object };
 
   Kind kind = Kind::Trailer;
-  int64_t num = 0;
-  int64_t gen = 0;
+  int32_t num = 0;
+  int32_t gen = 0;
 
   static constexpr Key trailer() { return Key{Kind::Trailer, 0, 0}; }
 
   static constexpr Key version() { return Key{Kind::Version, 0, 0}; }
 
-  static constexpr Key object(int64_t n, int64_t g) { return Key{Kind::Object, n, g}; }
+  // A number or generation outside the 32-bit range is a program fault: std::logic_error.
+  static constexpr Key object(int64_t n, int64_t g) {
+    return Key{Kind::Object, checked(n), checked(g)};
+  }
 
   bool is_object() const { return kind == Kind::Object; }
 
   // Trailer < Version < objects, objects by number then generation.
   friend constexpr auto operator<=>(const Key&, const Key&) = default;
   friend constexpr bool operator==(const Key&, const Key&) = default;
+
+ private:
+  static constexpr int32_t checked(int64_t v) {
+    if (v < BoundedInt::kMin || v > BoundedInt::kMax) {
+      throw std::logic_error("Internal error: key number out of range");
+    }
+    return static_cast<int32_t>(v);
+  }
 };
+
+static_assert(sizeof(Key) == 12);
 
 namespace key {
 
@@ -54,7 +72,7 @@ std::string to_string_nosp(const Key& k);
 
 struct KeyHash {
   size_t operator()(const Key& k) const noexcept {
-    return std::hash<int64_t>()(k.num * 65537 + k.gen) ^ static_cast<size_t>(k.kind);
+    return std::hash<int64_t>()(int64_t{k.num} * 65537 + k.gen) ^ static_cast<size_t>(k.kind);
   }
 };
 

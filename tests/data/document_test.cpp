@@ -155,9 +155,9 @@ TEST(Indirectobject, StreamsAndReferences) {
   EXPECT_EQ(indirectobject::get_dict(direct(array({}))), nullptr);
 
   global.remove_ptex = true;
-  const Mapkey<Indirectobject> objects = {{Key::object(1, 0), direct(integer(7))},
-                                          {Key::object(2, 0), direct(dict_object({}))},
-                                          {Key::object(3, 0), direct(null())}};
+  const Objects objects = {{Key::object(1, 0), direct(integer(7))},
+                           {Key::object(2, 0), direct(dict_object({}))},
+                           {Key::object(3, 0), direct(null())}};
   const Ctxt c = errors::make_ctxt_key(Key::object(4, 0));
   ::testing::internal::CaptureStderr();
   const Dictionary d = indirectobject::simplify_refs_dict(objects, c,

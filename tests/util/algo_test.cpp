@@ -85,6 +85,39 @@ TEST(Intervals, Overlaps) {
   EXPECT_EQ(visited, 0);
 }
 
+// A repeated start is the overlap of the two ranges whatever the order of the starts: the
+// earliest addition that repeats one decides, and reads between additions see the same.
+TEST(Intervals, RepeatedStartsInOrderOfAddition) {
+  Intervals<std::string> later_start_first;
+  later_start_first.add(iv(50, 60), "a");
+  later_start_first.add(iv(0, 5), "b");
+  later_start_first.add(iv(50, 70), "c");
+  later_start_first.add(iv(0, 9), "d");
+  later_start_first.add(iv(50, 51), "e");
+  const auto o = later_start_first.check_overlaps();
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->first_value + o->second_value, "ac");
+  EXPECT_EQ(o->second, iv(50, 70));
+
+  Intervals<std::string> read_between;
+  read_between.add(iv(0, 9), "a");
+  read_between.add(iv(30, 39), "b");
+  EXPECT_FALSE(read_between.check_overlaps());
+  read_between.add(iv(20, 29), "c");
+  std::string order;
+  read_between.iter([&](const Interval&, const std::string& v) { order += v; });
+  EXPECT_EQ(order, "acb");
+  read_between.add(iv(30, 31), "d");
+  read_between.add(iv(0, 1), "e");
+  ASSERT_TRUE(read_between.has_overlap());
+  EXPECT_EQ(
+      read_between.check_overlaps()->first_value + read_between.check_overlaps()->second_value,
+      "bd");
+  read_between.add(iv(100, 101), "f");
+  EXPECT_EQ(read_between.fold([](const Interval&, const std::string&, int n) { return n + 1; }, 0),
+            0);
+}
+
 TEST(Intset, AddOnce) {
   Intset s;
   EXPECT_TRUE(s.add(BoundedInt::of_int(4)));

@@ -75,8 +75,8 @@ Directobject dereference_rec(const Directobject& value, FetchContext& fc) {
   }
   if (const Reference* r = value.as<Reference>()) {
     const Key key = r->key;
-    const Indirectobject target = dereference_key(key, fc);
-    const Directobject* direct = target.direct();
+    // Stored objects stay where they are; a key in progress is not replaced meanwhile.
+    const Directobject* direct = dereference_key(key, fc).direct();
     if (direct == nullptr) {
       return value;
     }
@@ -102,15 +102,27 @@ Directobject dereference_rec(const Directobject& value, FetchContext& fc) {
   return value;
 }
 
-Indirectobject fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc, bool relax) {
-  Indirectobject o = fetchobject(key, offset, fc);
-  Pdfstream* s = o.stream();
-  if (s != nullptr && !s->is_decoded()) {
-    if (pdfstream::decode(*s, errors::make_ctxt(key, errors::make_pos_file(offset)), relax)) {
-      document::set(fc.document, key, o);
-    }
+const Indirectobject& fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc,
+                                        bool relax) {
+  const Indirectobject& o = fetchobject(key, offset, fc);
+  const Pdfstream* s = o.stream();
+  if (s == nullptr || s->is_decoded()) {
+    return o;
   }
-  return o;
+  const Ctxt ctxt = errors::make_ctxt(key, errors::make_pos_file(offset));
+  const auto held = fc.document.objects.find(key);
+  if (held != fc.document.objects.end() && &held->second == &o) {
+    // The document's own record, decoded where it is: a failed decoding leaves it as it was.
+    pdfstream::decode(*held->second.stream(), ctxt, relax);
+    return o;
+  }
+  // A stray copy replaces the document's object once decoded.
+  Indirectobject copy = o;
+  if (!pdfstream::decode(*copy.stream(), ctxt, relax)) {
+    return o;
+  }
+  document::set(fc.document, key, std::move(copy));
+  return fc.document.objects.at(key);
 }
 
 }  // namespace morvane::fetch

@@ -18,7 +18,9 @@ const Indirectobject& dereference_key(const Key& key, FetchContext& fc);
 // references to streams stay.
 Directobject dereference_rec(const Directobject& value, FetchContext& fc);
 
-// fetchobject, then a stream not decoded yet is decoded (relaxed or not) and stored decoded.
-Indirectobject fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc, bool relax);
+// fetchobject, then a stream not decoded yet is decoded (relaxed or not) and stored decoded; the
+// answer is the stored object.
+const Indirectobject& fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc,
+                                        bool relax);
 
 }  // namespace morvane::fetch

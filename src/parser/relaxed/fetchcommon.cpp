@@ -1,5 +1,7 @@
 #include "parser/relaxed/fetchcommon.hpp"
 
+#include <algorithm>
+
 #include "crypto/crypto.hpp"
 #include "data/dictops.hpp"
 #include "data/traversal.hpp"
@@ -7,7 +9,33 @@
 #include "parser/common.hpp"
 #include "parser/relaxed/parser.hpp"
 
-namespace morvane::fetchcommon {
+namespace morvane {
+
+std::optional<size_t> ParsedObjstm::find(const Key& k) const {
+  if (by_key.empty()) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), k);
+    if (it == keys.end() || *it != k) {
+      return std::nullopt;
+    }
+    return static_cast<size_t>(it - keys.begin());
+  }
+  const auto it = std::lower_bound(by_key.begin(), by_key.end(), k,
+                                   [this](uint32_t i, const Key& x) { return keys[i] < x; });
+  if (it == by_key.end() || keys[*it] != k) {
+    return std::nullopt;
+  }
+  return *it;
+}
+
+Directobject ParsedObjstm::take(size_t index) {
+  Directobject value = std::move(values[index]);
+  if (--left == 0) {
+    *this = ParsedObjstm{};
+  }
+  return value;
+}
+
+namespace fetchcommon {
 
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
                           Intervals<Key>& intervals, Document& document,
@@ -16,46 +44,37 @@ FetchContext make_context(std::string_view input, BoundedInt length, const XrefT
                       0,        {}};
 }
 
-const Indirectobject& traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt,
-                                      FetchContext& fc,
-                                      const std::function<Indirectobject()>& reader) {
-  const auto state = fc.traversal.find(key);
-  if (state != fc.traversal.end()) {
-    if (state->second == FetchContext::State::InProgress) {
+const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,
+                                   FetchContext::State*& state) {
+  if (const auto found = fc.traversal.find(key); found != fc.traversal.end()) {
+    if (found->second == FetchContext::State::InProgress) {
       throw PDFError("Circular definition detected", ctxt);
     }
-    return fc.document.objects.at(key);
+    return &fc.document.objects.at(key);
   }
   if (fc.depth >= kMaxFetchDepth) {
     throw PDFError("Objects refer to one another too deeply", ctxt);
   }
-  fc.traversal[key] = FetchContext::State::InProgress;
+  // The state stays where it is while other keys are added.
+  state = &fc.traversal.try_emplace(key, FetchContext::State::InProgress).first->second;
   print::debug([&] { return "Begin object " + key::to_string(key); });
   ++fc.depth;
-  Indirectobject o = [&] {
-    try {
-      return reader();
-    } catch (...) {
-      --fc.depth;
-      throw;
-    }
-  }();
-  --fc.depth;
+  return nullptr;
+}
+
+const Indirectobject& end_object(const Key& key, bool decrypt, FetchContext& fc,
+                                 FetchContext::State& state, Indirectobject o) {
   const CryptoContext* crypto = fc.document.crypto.get();
   if (decrypt && crypto != nullptr && !is_exception(key, o, crypto)) {
     o = indirectobject::decrypt(*crypto, key, o);
   }
   // Stored without a copy: a whole read goes through here for every object. A stray copy (for
   // a key already held) decodes against the document's limit too.
-  const Indirectobject* stored = nullptr;
-  if (document::mem_obj(fc.document, key)) {
-    document::add(fc.document, key, o);
+  const Indirectobject* stored = document::try_add(fc.document, key, o);
+  if (stored == nullptr) {
     stored = &fc.strays.emplace_back(document::with_budget(fc.document, std::move(o)));
-  } else {
-    document::add(fc.document, key, std::move(o));
-    stored = &document::find_obj(fc.document, key);
   }
-  fc.traversal[key] = FetchContext::State::Done;
+  state = FetchContext::State::Done;
   print::debug([&] { return "End object " + key::to_string(key); });
   return *stored;
 }
@@ -93,4 +112,6 @@ std::pair<Pdfstream, BoundedInt> parsestream(const Key& key, BoundedInt data, Bo
   return {std::move(stream), closing - BoundedInt::of_int(1)};
 }
 
-}  // namespace morvane::fetchcommon
+}  // namespace fetchcommon
+
+}  // namespace morvane

@@ -3,10 +3,11 @@
 // and the reading of stream data with its closing keywords.
 #pragma once
 
+#include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,21 +15,36 @@
 #include "data/document.hpp"
 #include "data/xref.hpp"
 #include "util/intervals.hpp"
+#include "util/keystore.hpp"
 
 namespace morvane {
 
-// Object key (generation 0) to its value and its index inside the object stream.
-using ParsedObjstm = Mapkey<std::pair<Directobject, int64_t>>;
+// The objects of one object stream by index (keys of generation 0), parsed at once. Each value
+// leaves for the document when its object is fetched (at most once); once all have left, nothing
+// is kept but the fact.
+struct ParsedObjstm {
+  std::vector<Key> keys;
+  std::vector<Directobject> values;
+  // The indexes in key order when the keys are not increasing; empty otherwise.
+  std::vector<uint32_t> by_key;
+  // Values not taken yet.
+  size_t left = 0;
+
+  // The index of a key still listed.
+  std::optional<size_t> find(const Key& k) const;
+  // Moves the value at index out; the last one leaves the record empty.
+  Directobject take(size_t index);
+};
 
 struct FetchContext {
-  enum class State { InProgress, Done };
+  enum class State : uint8_t { InProgress, Done };
 
   Document& document;
   std::string_view input;
   BoundedInt length;
   const XrefTable& table;
   Intervals<Key>& intervals;
-  Mapkey<State> traversal;
+  KeyStore<State> traversal;
   Mapkey<ParsedObjstm> objstm_cache;
   // Keeps the input alive while streams of the document view their bytes in it; without it,
   // stream bytes are copied out.
@@ -50,13 +66,37 @@ FetchContext make_context(std::string_view input, BoundedInt length, const XrefT
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner = nullptr);
 
+// The first half of traverse_object: the stored object of a key already done (its state then
+// stays null); "Circular definition detected" (ctxt) for a key in progress; otherwise the key is
+// marked in progress and its state answered.
+const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,
+                                   FetchContext::State*& state);
+// The second half: decrypts o when asked (and not exempt), stores it, marks the key done.
+const Indirectobject& end_object(const Key& key, bool decrypt, FetchContext& fc,
+                                 FetchContext::State& state, Indirectobject o);
+
 // Returns the stored object of a key already done; fails with "Circular definition detected"
 // (ctxt) for a key in progress; otherwise runs the reader, decrypts the result when asked (and
 // not exempt), stores it in the document and returns it. The reference stays valid while the
 // document and the context live (a later document::set may change the object it shows).
+template <typename Reader>
 const Indirectobject& traverse_object(const Key& key, bool decrypt, const Ctxt& ctxt,
-                                      FetchContext& fc,
-                                      const std::function<Indirectobject()>& reader);
+                                      FetchContext& fc, Reader&& reader) {
+  FetchContext::State* state = nullptr;
+  if (const Indirectobject* done = begin_object(key, ctxt, fc, state)) {
+    return *done;
+  }
+  Indirectobject o = [&] {
+    try {
+      return reader();
+    } catch (...) {
+      --fc.depth;
+      throw;
+    }
+  }();
+  --fc.depth;
+  return end_object(key, decrypt, fc, *state, std::move(o));
+}
 
 // Cross-reference streams are never encrypted, nor metadata when the handler says so.
 bool is_exception(const Key& key, const Indirectobject& o, const CryptoContext* crypto);

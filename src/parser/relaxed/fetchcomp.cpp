@@ -1,5 +1,9 @@
 #include "parser/relaxed/fetchcomp.hpp"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
 #include "data/dictops.hpp"
 #include "params/params.hpp"
 #include "params/print.hpp"
@@ -17,17 +21,16 @@ const Indirectobject& fetchcompressed(const Key& key, BoundedInt stream, Bounded
   // The object stream was decrypted as a whole when it was fetched.
   return fetchcommon::traverse_object(key, false, ctxt, fc, [&] {
     ParsedObjstm& content = fetchobjstm(stream_key, fc);
-    const auto it = content.find(key);
-    if (it == content.end()) {
-      throw PDFError("Object not found in object stream", ctxt);
-    }
-    if (it->second.second != index.value()) {
+    const auto at = static_cast<size_t>(index.value());
+    // The table usually gives the right index: then no search.
+    if (index.value() < 0 || at >= content.keys.size() || content.keys[at] != key) {
+      if (!content.find(key)) {
+        throw PDFError("Object not found in object stream", ctxt);
+      }
       throw PDFError("Compressed object index does not match object stream", ctxt);
     }
     // traverse_object runs this once per key at most, so the value can leave the cache.
-    Indirectobject o = indirectobject::make_direct(std::move(it->second.first));
-    content.erase(it);
-    return o;
+    return Indirectobject{content.take(at)};
   });
 }
 
@@ -41,8 +44,8 @@ ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   if (!std::holds_alternative<InUse>(e.kind)) {
     throw PDFError("Object stream must not be free or compressed", ctxt);
   }
-  Indirectobject o = fetch::fetchdecodestream(key, e.offset, fc, false);
-  Pdfstream* s = o.stream();
+  const Indirectobject& o = fetch::fetchdecodestream(key, e.offset, fc, false);
+  const Pdfstream* s = o.stream();
   if (s == nullptr) {
     throw PDFError("Object stream must be a stream", ctxt);
   }
@@ -53,9 +56,10 @@ ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   const BoundedInt n = directobject::get_positive_int(std::nullopt, "Expected positive integer",
                                                       errors::ctxt_append_name(ctxt, "N"),
                                                       directobject::dict_find(d, "N"));
-  if (!pdfstream::decode(*s, errors::make_ctxt(key, errors::make_pos_file(e.offset)), true)) {
+  if (!s->is_decoded()) {
     throw PDFError("Error decoding object stream", ctxt);
   }
+  // Its decoded bytes stay held (and counted against the limit of decoded bytes held at once).
   ParsedObjstm content = parseobjstm(key, s->decoded(), n, first, fc.document);
   return fc.objstm_cache.emplace(key, std::move(content)).first->second;
 }
@@ -97,13 +101,36 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
     }
   }
   ParsedObjstm content;
+  content.keys.reserve(pairs.size());
+  for (const auto& [num, off] : pairs) {
+    content.keys.push_back(key::make_0(num));
+  }
+  // The first object that repeats a key before it.
+  std::optional<size_t> repeated;
+  const auto not_increasing = [](const Key& a, const Key& b) { return b <= a; };
+  if (std::adjacent_find(content.keys.begin(), content.keys.end(), not_increasing) !=
+      content.keys.end()) {
+    content.by_key.resize(content.keys.size());
+    std::iota(content.by_key.begin(), content.by_key.end(), 0);
+    std::sort(content.by_key.begin(), content.by_key.end(), [&](uint32_t a, uint32_t b) {
+      return content.keys[a] != content.keys[b] ? content.keys[a] < content.keys[b] : a < b;
+    });
+    for (size_t i = 1; i < content.by_key.size(); ++i) {
+      const uint32_t later = content.by_key[i];
+      if (content.keys[later] == content.keys[content.by_key[i - 1]] &&
+          (!repeated || later < *repeated)) {
+        repeated = later;
+      }
+    }
+  }
+  content.values.reserve(pairs.size());
   for (size_t j = 0; j < pairs.size(); ++j) {
-    const Key kj = key::make_0(pairs[j].first);
+    const Key kj = content.keys[j];
     const BoundedInt start = first + pairs[j].second;
     const BoundedInt end =
         j + 1 < pairs.size() ? first + pairs[j + 1].second : BoundedInt::of_int64(length);
     const Ctxt cj = errors::make_ctxt(kj, errors::make_pos_stream(key, start));
-    if (content.contains(kj)) {
+    if (repeated == j) {
       throw PDFError("Object appears several times in object stream", cj);
     }
     const std::string_view text = bytes.substr(static_cast<size_t>(start.value()),
@@ -112,8 +139,9 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
         [&] { return "In " + key::to_string(key) + " : parsing object " + key::to_string(kj); });
     print::debug(
         [&] { return "Content of object " + key::to_string(kj) + " : " + std::string(text); });
-    content.emplace(kj, std::pair{parser::one_object(text, start, cj), static_cast<int64_t>(j)});
+    content.values.push_back(parser::one_object(text, start, cj));
   }
+  content.left = content.values.size();
   print::debug([&] { return "Parsed object stream " + key::to_string(key); });
   document::add_objstm(document, key);
   return content;
