@@ -7,9 +7,7 @@ namespace morvane {
 
 Dictionary::Dictionary(const Dictionary& other)
     : slots_(other.slots_),
-      index_(other.index_ ? std::make_unique<Index>(*other.index_) : nullptr),
-      size_(other.size_),
-      dead_(other.dead_) {}
+      index_(other.index_ ? std::make_unique<Index>(*other.index_) : nullptr) {}
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
   if (this != &other) {
@@ -22,24 +20,15 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
 Dictionary::~Dictionary() = default;
 
 Dictionary::Dictionary(Dictionary&& other) noexcept
-    : slots_(std::move(other.slots_)),
-      index_(std::move(other.index_)),
-      size_(other.size_),
-      dead_(other.dead_) {
+    : slots_(std::move(other.slots_)), index_(std::move(other.index_)) {
   other.slots_.clear();
-  other.size_ = 0;
-  other.dead_ = 0;
 }
 
 Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
   if (this != &other) {
     slots_ = std::move(other.slots_);
     index_ = std::move(other.index_);
-    size_ = other.size_;
-    dead_ = other.dead_;
     other.slots_.clear();
-    other.size_ = 0;
-    other.dead_ = 0;
   }
   return *this;
 }
@@ -87,15 +76,15 @@ void Dictionary::store(const Lookup& at, std::string key, Directobject value) {
     if (!at.slot) {
       return;
     }
-    --size_;
     if (!index_) {
       slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*at.slot));
       return;
     }
     index_->erase(at.hint);
     slots_[*at.slot] = DictEntry{};
-    ++dead_;
-    if (dead_ > size_ && dead_ > kIndexFrom) {
+    // Removed slots are those the index no longer names.
+    const size_t dead = slots_.size() - index_->size();
+    if (dead > index_->size() && dead > kIndexFrom) {
       compact();
     }
     return;
@@ -107,8 +96,11 @@ void Dictionary::store(const Lookup& at, std::string key, Directobject value) {
   if (index_) {
     index_->emplace_hint(at.hint, key, slots_.size());
   }
+  if (slots_.capacity() == 0) {
+    // One allocation for the usual small dictionary; shrink_to_fit trims it once complete.
+    slots_.reserve(8);
+  }
   slots_.emplace_back(std::move(key), std::move(value));
-  ++size_;
   if (!index_ && slots_.size() > kIndexFrom) {
     build_index();
   }
@@ -118,9 +110,16 @@ void Dictionary::reserve(size_t n) {
   slots_.reserve(n);
 }
 
+void Dictionary::shrink_to_fit() {
+  if (index_ && slots_.size() != index_->size()) {
+    compact();
+  }
+  slots_.shrink_to_fit();
+}
+
 std::vector<const DictEntry*> Dictionary::sorted() const {
   std::vector<const DictEntry*> out;
-  out.reserve(size_);
+  out.reserve(size());
   if (index_) {
     for (const auto& [key, slot] : *index_) {
       out.push_back(&slots_[slot]);
@@ -147,7 +146,6 @@ void Dictionary::build_index() {
 
 void Dictionary::compact() {
   std::erase_if(slots_, [](const DictEntry& e) { return e.second.is<Null>(); });
-  dead_ = 0;
   if (slots_.size() > kIndexFrom) {
     build_index();
   } else {

@@ -76,6 +76,8 @@ using DictEntry = std::pair<std::string, Directobject>;
 // Small dictionaries are scanned; past kIndexFrom slots an ordered index sits beside the
 // entries (worst-case logarithmic, so no crafted keys can degrade it), and removals leave
 // tombstones compacted in bulk, so any sequence of operations stays near-linear.
+// Two words and a vector: a document holds millions of values, and every value is as large as
+// its largest alternative.
 class Dictionary {
  public:
   static constexpr size_t kIndexFrom = 32;
@@ -90,9 +92,9 @@ class Dictionary {
   Dictionary& operator=(Dictionary&& other) noexcept;
   ~Dictionary();
 
-  size_t size() const { return size_; }
+  size_t size() const { return index_ ? index_->size() : slots_.size(); }
 
-  bool empty() const { return size_ == 0; }
+  bool empty() const { return size() == 0; }
 
   // The stored value, or nullptr when absent. The pointer is valid until the next change.
   const Directobject* find(std::string_view key) const;
@@ -104,6 +106,9 @@ class Dictionary {
 
   // Capacity hint for in-memory sizes only (never a count declared by a file).
   void reserve(size_t n);
+
+  // Gives back the room kept for entries not stored (for a dictionary that is complete).
+  void shrink_to_fit();
 
   // Entries in stored order.
   const_iterator begin() const;
@@ -139,8 +144,6 @@ class Dictionary {
   std::vector<DictEntry> slots_;
   // Key to slot, for live entries; present once the dictionary has grown past kIndexFrom slots.
   std::unique_ptr<Index> index_;
-  size_t size_ = 0;
-  size_t dead_ = 0;
 };
 
 struct Directobject {

@@ -90,6 +90,8 @@ Directobject Objectgrammar<P>::array(const Token& open, int depth) {
     too_deep(open);
   }
   Array out;
+  // Room for the usual short array at once; the array is trimmed to its length when complete.
+  out.items.reserve(8);
   std::array<Token, 2> pending;
   size_t npending = 0;
   const auto flush = [&] {
@@ -103,6 +105,7 @@ Directobject Objectgrammar<P>::array(const Token& open, int depth) {
     Token t = next();
     if (t.kind == Kind::RBRACKET) {
       flush();
+      out.items.shrink_to_fit();
       return Directobject{std::move(out)};
     }
     if (is_key_number(t.kind)) {
@@ -137,6 +140,7 @@ Dictionary Objectgrammar<P>::dictionary(const Token& open, int depth) {
   for (;;) {
     Token t = next();
     if (t.kind == Kind::RDICT) {
+      out.shrink_to_fit();
       return out;
     }
     if (t.kind != Kind::NAME) {

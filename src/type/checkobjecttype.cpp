@@ -327,7 +327,7 @@ void Checker::asked(const Key& key) {
     return;
   }
   if (variant_depth_ == 0) {
-    collect_->asked_by.insert_or_assign(key, c_);
+    collect_->asked_by[key] = c_;
   } else {
     pending_asked_.emplace_back(key, c_);
   }
@@ -462,7 +462,7 @@ Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
       if (r) {
         if (explaining) {
           for (auto& [key, c] : pending_asked_) {
-            collect_->asked_by.insert_or_assign(key, std::move(c));
+            collect_->asked_by[key] = std::move(c);
           }
           pending_asked_.clear();
         }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "data/directobject.hpp"
@@ -22,7 +21,7 @@ struct Collect {
   // For each object given a kind, the context of the reference that asked for the kind known
   // (empty for the streams the cross-reference table names): names the other side of an
   // inconsistent inference.
-  std::unordered_map<Key, Ctxt, KeyHash> asked_by;
+  KeyStore<Ctxt> asked_by;
   // The objects whose inconsistent inference was reported: each is reported once.
   std::unordered_set<Key, KeyHash> inconsistent;
 };

@@ -31,6 +31,9 @@ template <class Self>
 auto* TypeContext::find_known_in(Self& self, const Key& key) {
   using KindPtr = decltype(&self.others_.begin()->second);
   if (const std::optional<size_t> at = self.index_.find(key)) {
+    if (self.indexed_.empty()) {
+      return KindPtr{nullptr};
+    }
     auto& slot = self.indexed_[*at];
     return slot ? &*slot : KindPtr{nullptr};
   }
@@ -40,6 +43,9 @@ auto* TypeContext::find_known_in(Self& self, const Key& key) {
 
 Kind* TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
   if (const std::optional<size_t> at = index_.find(key)) {
+    if (indexed_.empty()) {
+      indexed_.resize(index_.size());
+    }
     std::optional<Kind>& slot = indexed_[*at];
     known_count_ += static_cast<size_t>(kind.has_value()) - static_cast<size_t>(slot.has_value());
     slot = std::move(kind);
@@ -90,36 +96,25 @@ void TypeContext::set_known(const Key& key, Kind kind) {
   }
 }
 
-// The known kinds of a context, const or not, in key order.
-template <class Self>
-auto TypeContext::known_in(Self& self) {
-  std::vector<std::pair<Key, decltype(&self.others_.begin()->second)>> entries;
-  entries.reserve(self.known_count_);
-  for (size_t i = 0; i < self.indexed_.size(); ++i) {
-    if (self.indexed_[i]) {
-      entries.emplace_back(self.index_.key(i), &*self.indexed_[i]);
-    }
-  }
-  for (auto& [key, kind] : self.others_) {
-    entries.emplace_back(key, &kind);
-  }
-  if (!self.others_.empty()) {
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-  return entries;
-}
-
-// The kinds in key order: copied from a const context, moved out of another.
+// The kinds: copied from a const context, moved out of another. The map keeps them in key order
+// whatever the order they are added in.
 template <class Self>
 Typemap TypeContext::known_map(Self& self) {
   Typemap out;
-  for (const auto& [key, kind] : known_in(self)) {
+  const auto add = [&out](const Key& key, auto& kind) {
     if constexpr (std::is_const_v<Self>) {
-      out.emplace_hint(out.end(), key, *kind);
+      out.try_emplace(key, kind);
     } else {
-      out.emplace_hint(out.end(), key, std::move(*kind));
+      out.try_emplace(key, std::move(kind));
     }
+  };
+  for (size_t i = 0; i < self.indexed_.size(); ++i) {
+    if (self.indexed_[i]) {
+      add(self.index_.key(i), *self.indexed_[i]);
+    }
+  }
+  for (auto& [key, kind] : self.others_) {
+    add(key, kind);
   }
   return out;
 }
@@ -129,7 +124,10 @@ Typemap TypeContext::known() const {
 }
 
 void TypeContext::forget_known() {
-  indexed_.assign(index_.size(), std::nullopt);
+  // The table is made again at the first kind recorded: a context whose kinds were taken is
+  // mostly dropped, and keeps no table of a million empty slots meanwhile.
+  indexed_.clear();
+  indexed_.shrink_to_fit();
   others_.clear();
   known_count_ = 0;
 }

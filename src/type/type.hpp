@@ -16,6 +16,7 @@
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"
 #include "util/keyindex.hpp"
+#include "util/keystore.hpp"
 #include "util/mapkey.hpp"
 
 namespace morvane {
@@ -324,8 +325,8 @@ struct Pool {
   std::map<std::string, Kind, std::less<>> aliases;
 };
 
-// The kind inferred for each object of a document.
-using Typemap = Mapkey<Kind>;
+// The kind inferred for each object of a document (a million of them in a large one).
+using Typemap = KeyStore<Kind>;
 
 // An object waiting to be checked, with the context of the reference that first named it.
 struct WorkItem {
@@ -417,7 +418,8 @@ class TypeContext {
 
   bool journalling() const { return open_ > 0; }
 
-  // The kinds of the indexed keys by position, then those of any other key.
+  // The kinds of the indexed keys by position (no slot at all until a kind is recorded), then
+  // those of any other key.
   KeyIndex index_;
   std::vector<std::optional<Kind>> indexed_;
   std::unordered_map<Key, Kind, KeyHash> others_;
@@ -426,8 +428,6 @@ class TypeContext {
   static auto* find_known_in(Self& self, const Key& key);
   // Sets or erases the kind known for the key; answers where it now is (nullptr once erased).
   Kind* put_known(const Key& key, std::optional<Kind> kind);
-  template <class Self>
-  static auto known_in(Self& self);
   template <class Self>
   static Typemap known_map(Self& self);
   // Leaves the context without any kind, its index kept.
