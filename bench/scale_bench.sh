@@ -2,7 +2,8 @@
 # How the commands scale with the number of objects: synthetic files of 100,000, 1,000,000 and
 # 3,000,000 objects (bench/gen_big_pdf.py), and for each the wall time, CPU time (user + system),
 # user time and peak memory of xref, object (the last object), a full read (findname of an absent
-# name), stats and extract, with qpdf --check and mutool info on the same file side by side.
+# name), stats, extract and extract --all-errors, with qpdf --check and mutool info on the same
+# file side by side.
 #
 # Usage: bench/scale_bench.sh [program ...]
 #   Each program is a build folder (its morvane is run) or a morvane executable; several are
@@ -13,7 +14,8 @@
 #               a temporary folder, removed at the end)
 #   SCALE_SIZES numbers of objects (default "100000 1000000 3000000")
 #   SCALE_RUNS  runs of each command; each figure is the best of them (default 1)
-#   SCALE_CMDS  morvane commands (default "xref object findname stats extract")
+#   SCALE_CMDS  morvane commands (default "xref object findname stats extract all-errors";
+#               all-errors is extract --all-errors)
 # Needs the package time for /usr/bin/time; qpdf and mutool (scripts/install-deps.sh qpdf
 # mupdf-tools) are skipped when missing.
 set -euo pipefail
@@ -78,10 +80,11 @@ for n in ${SCALE_SIZES:-100000 1000000 3000000}; do
     mv "$file.part" "$file"
   fi
   last=$("${programs[0]}" xref "$file" | sed -n 's/^(\([0-9]*\), .*/\1/p' | sort -n | tail -1)
-  for cmd in ${SCALE_CMDS:-xref object findname stats extract}; do
+  for cmd in ${SCALE_CMDS:-xref object findname stats extract all-errors}; do
     case $cmd in
       object) args=(object --num "$last") ;;
       findname) args=(findname --name NoSuchName) ;;
+      all-errors) args=(extract --all-errors) ;;
       *) args=("$cmd") ;;
     esac
     for p in "${programs[@]}"; do

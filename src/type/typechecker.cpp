@@ -11,7 +11,6 @@
 #include "params/print.hpp"
 #include "type/checkobjecttype.hpp"
 #include "type/pdftypes.hpp"
-#include "util/keyindex.hpp"
 
 namespace morvane::typechecker {
 
@@ -32,18 +31,18 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
     collect.emplace(*faults);
   }
   checkobjecttype::Collect* const c = faults != nullptr ? &*collect : nullptr;
+  if (c != nullptr) {
+    // Kinds are asked for in the order of the work list, not by number.
+    c->asked_by.reserve(doc.objects.size());
+  }
   // Keys queued that the document lacks: they get no kind.
   std::vector<Key> missing;
-  // Objects and their kinds are found by position in the document's keys.
+  // Kinds are found by position in the document's keys.
   std::vector<Key> keys;
-  std::vector<const Indirectobject*> objects;
   keys.reserve(doc.objects.size());
-  objects.reserve(doc.objects.size());
-  for (const auto& [key, object] : doc.objects) {
-    keys.push_back(key);
-    objects.push_back(&object);
+  for (const auto& entry : doc.objects) {
+    keys.push_back(entry.first);
   }
-  const KeyIndex object_index(keys);
   ctx.index_keys(std::move(keys));
   print::debug("\nChecking trailer");
   checkobjecttype::check_object_dict(ctx, document::main_trailer(doc),
@@ -68,8 +67,8 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
       print::debug("Remaining objects : " + std::to_string(ctx.work_size()) +
                    " -- checking object : " + key::to_string(item.key) + " ");
     }
-    const std::optional<size_t> object = object_index.find(item.key);
-    if (!object) {
+    const Indirectobject* object = doc.objects.get(item.key);
+    if (object == nullptr) {
       PDFError e("Reference to unknown object during type checking : " + key::to_string(item.key),
                  item.ctxt);
       if (faults == nullptr) {
@@ -83,8 +82,8 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
     if (global.debug) {
       print::debug("of type : " + type::type_to_string(expected));
     }
-    Type found = checkobjecttype::check_object(ctx, *objects[*object], expected,
-                                               errors::make_ctxt_key(item.key), c);
+    Type found =
+        checkobjecttype::check_object(ctx, *object, expected, errors::make_ctxt_key(item.key), c);
     if (global.debug) {
       print::debug("Object " + key::to_string(item.key) + " has type " +
                    type::type_to_string(found) + "\n");

@@ -24,7 +24,8 @@ namespace morvane {
 // key is found through a table indexed by its number, which also gives the key order without any
 // sorting. The other keys (the trailer and version keys, negative or far-off numbers, a second
 // generation of a number) sit in an ordered index beside it, so no choice of keys costs more than
-// a logarithmic search. The table never holds more than two slots per entry plus a constant.
+// a logarithmic search. The table never holds more than two slots per entry plus a constant, or
+// the room reserved.
 //
 // Iteration merges the table and the index in key order. Unlike std::map, adding a key may
 // invalidate iterators (the index beside the table is folded into it now and then); references to
@@ -104,6 +105,23 @@ class KeyStore {
   const_iterator find(const Key& k) const { return const_iterator(this, cursor_at(k)); }
 
   bool contains(const Key& k) const { return slot_of(k) != kNone; }
+
+  // The value of the key, nullptr when absent: a lookup without the cursor of an iterator.
+  V* get(const Key& k) {
+    const uint32_t s = slot_of(k);
+    return s == kNone ? nullptr : &entry(s).second;
+  }
+
+  const V* get(const Key& k) const { return const_cast<KeyStore&>(*this).get(k); }
+
+  // Room in the table for the numbers below n, n being a count of entries to come (the objects a
+  // cross-reference table declares): keys numbered so are then found by number in whatever order
+  // they are added, instead of waiting beside the table for it to grow past them.
+  void reserve(size_t n) {
+    if (n > by_num_.size()) {
+      by_num_.resize(n);
+    }
+  }
 
   size_t count(const Key& k) const { return contains(k) ? 1 : 0; }
 

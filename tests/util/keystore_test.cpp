@@ -51,13 +51,17 @@ Key draw(std::mt19937& rng, int pattern, int step) {
 }
 
 // A random run of additions, replacements, erasures and lookups gives what std::map gives, in
-// the same order, for every pattern of keys.
+// the same order, for every pattern of keys, with or without room reserved in the table.
 TEST(KeyStore, SameAnswersAsAnOrderedMap) {
-  for (int pattern = 0; pattern < 4; ++pattern) {
-    SCOPED_TRACE(pattern);
+  for (int run = 0; run < 8; ++run) {
+    const int pattern = run % 4;
+    SCOPED_TRACE(run);
     std::mt19937 rng(1234 + pattern);
     std::uniform_int_distribution<int> op(0, 9);
     KeyStore<int> store;
+    if (run >= 4) {
+      store.reserve(2000);
+    }
     std::map<Key, int> expected;
     for (int step = 0; step < 6000; ++step) {
       const Key k = draw(rng, pattern, step);
@@ -95,6 +99,11 @@ TEST(KeyStore, SameAnswersAsAnOrderedMap) {
         }
       }
       EXPECT_EQ(store.contains(k), expected.contains(k));
+      const int* got = std::as_const(store).get(k);
+      ASSERT_EQ(got != nullptr, expected.contains(k));
+      if (got != nullptr) {
+        EXPECT_EQ(*got, expected.at(k));
+      }
       ASSERT_EQ(store.size(), expected.size());
       if (step % 500 == 0) {
         ASSERT_EQ(pairs_of(store), pairs_of(expected));

@@ -40,14 +40,17 @@ namespace fetchcommon {
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner) {
-  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner),
-                      0,        {}};
+  FetchContext fc{document, input, length, table, intervals, {}, {}, std::move(input_owner), 0, {}};
+  // Objects are fetched in the order references lead to them, not by number.
+  fc.traversal.reserve(table.size());
+  document.objects.reserve(table.size());
+  return fc;
 }
 
 const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,
                                    FetchContext::State*& state) {
-  if (const auto found = fc.traversal.find(key); found != fc.traversal.end()) {
-    if (found->second == FetchContext::State::InProgress) {
+  if (const FetchContext::State* found = fc.traversal.get(key)) {
+    if (*found == FetchContext::State::InProgress) {
       throw PDFError("Circular definition detected", ctxt);
     }
     return &fc.document.objects.at(key);
