@@ -377,6 +377,20 @@ class SerialTest(unittest.TestCase):
                                         "message": "No such file or directory"})
             self.assertIn("2 files already recorded", done.stderr)
 
+    def test_runs_ask_for_huge_pages_unless_tuned_already(self):
+        runner = load_runner()
+        saved = os.environ.pop("GLIBC_TUNABLES", None)
+        try:
+            self.assertEqual(runner.child_environment()["GLIBC_TUNABLES"],
+                             "glibc.malloc.hugetlb=1")
+            os.environ["GLIBC_TUNABLES"] = "glibc.malloc.arena_max=1"
+            self.assertEqual(runner.child_environment()["GLIBC_TUNABLES"],
+                             "glibc.malloc.arena_max=1")
+        finally:
+            os.environ.pop("GLIBC_TUNABLES", None)
+            if saved is not None:
+                os.environ["GLIBC_TUNABLES"] = saved
+
     def test_passwords_stay_out_of_command_lines_and_results(self):
         with tempfile.TemporaryDirectory() as tmp:
             secret = "user"
