@@ -12,6 +12,9 @@ void parseobjects(std::string_view input, BoundedInt length, const XrefTable& ta
                   const std::function<void(int64_t offset)>& after_read) {
   FetchContext fc =
       fetchcommon::make_context(input, length, table, intervals, document, std::move(input_owner));
+  // Every object is read: room for all of them, as references lead to them in any order.
+  fc.traversal.reserve(table.size());
+  document.objects.reserve(table.size());
   xref::iter_all(
       [&fc, &after_read](const Key& key, const XrefEntry& e) {
         const auto k = [&key] { return key::to_string(key); };

@@ -40,11 +40,8 @@ namespace fetchcommon {
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner) {
-  FetchContext fc{document, input, length, table, intervals, {}, {}, std::move(input_owner), 0, {}};
-  // Objects are fetched in the order references lead to them, not by number.
-  fc.traversal.reserve(table.size());
-  document.objects.reserve(table.size());
-  return fc;
+  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner),
+                      0,        {}};
 }
 
 const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,
