@@ -76,8 +76,8 @@ using DictEntry = std::pair<std::string, Directobject>;
 // Small dictionaries are scanned; past kIndexFrom slots an ordered index sits beside the
 // entries (worst-case logarithmic, so no crafted keys can degrade it), and removals leave
 // tombstones compacted in bulk, so any sequence of operations stays near-linear.
-// Two words and a vector: a document holds millions of values, and every value is as large as
-// its largest alternative.
+// A vector and a pointer, nothing beside: a document holds millions of values, and every value is
+// as large as its largest alternative.
 class Dictionary {
  public:
   static constexpr size_t kIndexFrom = 32;

@@ -47,19 +47,16 @@ Kind* TypeContext::put_known(const Key& key, std::optional<Kind> kind) {
       indexed_.resize(index_.size());
     }
     std::optional<Kind>& slot = indexed_[*at];
-    known_count_ += static_cast<size_t>(kind.has_value()) - static_cast<size_t>(slot.has_value());
     slot = std::move(kind);
     return slot ? &*slot : nullptr;
   }
   const auto it = others_.find(key);
-  known_count_ -= static_cast<size_t>(it != others_.end());
   if (!kind) {
     if (it != others_.end()) {
       others_.erase(it);
     }
     return nullptr;
   }
-  ++known_count_;
   if (it != others_.end()) {
     it->second = std::move(*kind);
     return &it->second;
@@ -129,7 +126,6 @@ void TypeContext::forget_known() {
   indexed_.clear();
   indexed_.shrink_to_fit();
   others_.clear();
-  known_count_ = 0;
 }
 
 Typemap TypeContext::take_known() {

@@ -423,7 +423,6 @@ class TypeContext {
   KeyIndex index_;
   std::vector<std::optional<Kind>> indexed_;
   std::unordered_map<Key, Kind, KeyHash> others_;
-  size_t known_count_ = 0;
   template <class Self>
   static auto* find_known_in(Self& self, const Key& key);
   // Sets or erases the kind known for the key; answers where it now is (nullptr once erased).
