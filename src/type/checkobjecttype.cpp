@@ -327,7 +327,7 @@ void Checker::asked(const Key& key) {
     return;
   }
   if (variant_depth_ == 0) {
-    collect_->asked_by[key] = c_;
+    collect_->asked_by.set(key, c_);
   } else {
     pending_asked_.emplace_back(key, c_);
   }
@@ -462,7 +462,7 @@ Found Checker::check_variant(Obj o, const kinds::Variant& v, const Kind& k) {
       if (r) {
         if (explaining) {
           for (auto& [key, c] : pending_asked_) {
-            collect_->asked_by[key] = std::move(c);
+            collect_->asked_by.set(key, c);
           }
           pending_asked_.clear();
         }
@@ -984,10 +984,9 @@ Found Checker::check_indirect(const Key& key, const Kind& k) {
     }
     // The object keeps the kind it had; this reference is taken as what it asked for.
     if (collect_->inconsistent.insert(key).second) {
-      const auto by = collect_->asked_by.find(key);
-      const std::string other = by == collect_->asked_by.end() || by->second == errors::ctxt_none
-                                    ? " by the cross-reference table"
-                                    : errors::ctxt_to_string(by->second);
+      const std::optional<Ctxt> by = collect_->asked_by.get(key);
+      const std::string other = !by || *by == errors::ctxt_none ? " by the cross-reference table"
+                                                                : errors::ctxt_to_string(*by);
       collect_->faults.add(e, {type::kind_to_string(k) + " expected" + errors::ctxt_to_string(c_),
                                type::kind_to_string(*known) + " expected" + other});
     }

@@ -7,6 +7,7 @@
 
 #include "data/directobject.hpp"
 #include "data/indirectobject.hpp"
+#include "type/askers.hpp"
 #include "type/type.hpp"
 #include "util/errors.hpp"
 #include "util/faults.hpp"
@@ -21,7 +22,7 @@ struct Collect {
   // For each object given a kind, the context of the reference that asked for the kind known
   // (empty for the streams the cross-reference table names): names the other side of an
   // inconsistent inference.
-  KeyStore<Ctxt> asked_by;
+  Askers asked_by;
   // The objects whose inconsistent inference was reported: each is reported once.
   std::unordered_set<Key, KeyHash> inconsistent;
 };

@@ -58,7 +58,7 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
       ctx.push_work(WorkItem{key, errors::ctxt_none});
     }
     if (c != nullptr) {
-      c->asked_by[key] = errors::ctxt_none;
+      c->asked_by.set(key, errors::ctxt_none);
     }
   }
   while (!ctx.work_empty()) {
