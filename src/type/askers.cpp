@@ -15,9 +15,9 @@ size_t mix(size_t seed, size_t h) {
 
 }  // namespace
 
-size_t Askers::PlaceHash::operator()(const Ctxt& c) const noexcept {
-  size_t h = c.pos ? c.pos->index() + 1 : 0;
-  if (c.pos) {
+size_t Askers::PlaceHash::operator()(const PlaceView& v) const {
+  size_t h = v.pos ? v.pos->index() + 1 : 0;
+  if (v.pos) {
     std::visit(
         [&h](const auto& p) {
           using P = std::decay_t<decltype(p)>;
@@ -29,9 +29,9 @@ size_t Askers::PlaceHash::operator()(const Ctxt& c) const noexcept {
             h = mix(mix(h, KeyHash{}(p.key)), std::hash<int64_t>{}(p.index.value()));
           }
         },
-        *c.pos);
+        *v.pos);
   }
-  for (const EntryStep& step : c.entry.steps) {
+  for (const EntryStep& step : v.entry.steps) {
     h = mix(h, step.index());
     std::visit(
         [&h](const auto& s) {
@@ -47,9 +47,11 @@ size_t Askers::PlaceHash::operator()(const Ctxt& c) const noexcept {
 }
 
 void Askers::set(const Key& key, const Ctxt& c) {
-  Ctxt place{std::nullopt, c.pos, c.entry};
-  const Ctxt* stored = &*places_.insert(std::move(place)).first;
-  by_key_[key] = Asker{c.key, stored};
+  auto it = places_.find(PlaceView{c.pos, c.entry});
+  if (it == places_.end()) {
+    it = places_.insert(Ctxt{std::nullopt, c.pos, c.entry}).first;
+  }
+  by_key_[key] = Asker{c.key, &*it};
 }
 
 std::optional<Ctxt> Askers::get(const Key& key) const {

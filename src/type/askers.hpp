@@ -34,8 +34,32 @@ class Askers {
   std::optional<Ctxt> get(const Key& key) const;
 
  private:
+  // A place (position and entry path) seen in a context, without copying it.
+  struct PlaceView {
+    const std::optional<Pos>& pos;
+    const Entry& entry;
+  };
+
+  // Stored places and views hash and compare alike, so that a place already stored is found
+  // without a copy.
   struct PlaceHash {
-    size_t operator()(const Ctxt& c) const noexcept;
+    using is_transparent = void;
+
+    size_t operator()(const Ctxt& c) const { return (*this)(PlaceView{c.pos, c.entry}); }
+
+    size_t operator()(const PlaceView& v) const;
+  };
+
+  struct PlaceEqual {
+    using is_transparent = void;
+
+    bool operator()(const Ctxt& a, const Ctxt& b) const { return a == b; }
+
+    bool operator()(const PlaceView& a, const Ctxt& b) const {
+      return a.pos == b.pos && a.entry == b.entry;
+    }
+
+    bool operator()(const Ctxt& a, const PlaceView& b) const { return (*this)(b, a); }
   };
 
   struct Asker {
@@ -45,7 +69,7 @@ class Askers {
 
   KeyStore<Asker> by_key_;
   // Contexts without their key; the set's elements never move, so askers point at them.
-  std::unordered_set<Ctxt, PlaceHash> places_;
+  std::unordered_set<Ctxt, PlaceHash, PlaceEqual> places_;
 };
 
 }  // namespace morvane
