@@ -317,7 +317,10 @@ class BatchTest(unittest.TestCase):
 
     def test_limits_are_recorded_and_the_rest_finishes(self):
         heavy = os.path.join(self.dir, "heavy.pdf")
-        heavy_pdf(heavy, 400000)
+        # Several times the time limit even on an idle machine whose heap gets huge pages: two
+        # million objects take 4 s and more; 400,000 took under a second there (sanitized, far
+        # longer).
+        heavy_pdf(heavy, 400000 if SANITIZED else 2000000)
         files = self.files[:6]
         listed = os.path.join(self.dir, "some.txt")
         with open(listed, "w", encoding="utf-8") as f:
