@@ -17,17 +17,17 @@ Dictionary dict_create_len(size_t n) {
   return d;
 }
 
-Dictionary dict_singleton(std::string key, Directobject value) {
+Dictionary dict_singleton(ShortString key, Directobject value) {
   Dictionary d;
   d.set(std::move(key), std::move(value));
   return d;
 }
 
-void dict_set(Dictionary& d, std::string key, Directobject value) {
+void dict_set(Dictionary& d, ShortString key, Directobject value) {
   d.set(std::move(key), std::move(value));
 }
 
-void dict_add(bool allowed, Dictionary& d, std::string key, Directobject value) {
+void dict_add(bool allowed, Dictionary& d, ShortString key, Directobject value) {
   // The message is built from a copy: the key itself moves into the dictionary.
   d.set_checked(key, std::move(value), [allowed, &key] {
     errors::warning_or_pdf_error(

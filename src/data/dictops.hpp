@@ -24,14 +24,14 @@ inline size_t dict_length(const Dictionary& d) {
   return d.size();
 }
 
-Dictionary dict_singleton(std::string key, Directobject value);
+Dictionary dict_singleton(ShortString key, Directobject value);
 
 // Null removes the key; otherwise inserts or replaces (a replaced key keeps its place).
-void dict_set(Dictionary& d, std::string key, Directobject value);
+void dict_set(Dictionary& d, ShortString key, Directobject value);
 
 // A key already present is "The same name appears several times in dictionary : /%s", a
 // warning when allowed (then the later value wins), else a PDFError with the empty context.
-void dict_add(bool allowed, Dictionary& d, std::string key, Directobject value);
+void dict_add(bool allowed, Dictionary& d, ShortString key, Directobject value);
 
 inline bool dict_mem(const Dictionary& d, std::string_view key) {
   return d.contains(key);
@@ -71,7 +71,7 @@ Dictionary dict_map_key(F&& f, const Dictionary& d) {
 
 template <typename F>
 Dictionary dict_map(F&& f, const Dictionary& d) {
-  return dict_map_key([&f](const std::string&, const Directobject& v) { return f(v); }, d);
+  return dict_map_key([&f](std::string_view, const Directobject& v) { return f(v); }, d);
 }
 
 // f(key, value, accumulator) in stored order.

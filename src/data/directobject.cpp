@@ -66,12 +66,12 @@ Dictionary::Lookup Dictionary::lookup(std::string_view key) {
   return Lookup{std::nullopt, it};
 }
 
-void Dictionary::set(std::string key, Directobject value) {
+void Dictionary::set(ShortString key, Directobject value) {
   const Lookup at = lookup(key);
   store(at, std::move(key), std::move(value));
 }
 
-void Dictionary::store(const Lookup& at, std::string key, Directobject value) {
+void Dictionary::store(const Lookup& at, ShortString key, Directobject value) {
   if (value.is<Null>()) {
     if (!at.slot) {
       return;
@@ -129,7 +129,7 @@ std::vector<const DictEntry*> Dictionary::sorted() const {
   for (const DictEntry& e : *this) {
     out.push_back(&e);
   }
-  // Keys are unique, so the order is total; std::string compares bytes as unsigned.
+  // Keys are unique, so the order is total; keys compare bytes as unsigned.
   std::sort(out.begin(), out.end(),
             [](const DictEntry* a, const DictEntry* b) { return a->first < b->first; });
   return out;

@@ -18,6 +18,7 @@
 #include "util/boundedint.hpp"
 #include "util/errors.hpp"
 #include "util/key.hpp"
+#include "util/shortstring.hpp"
 
 namespace morvane {
 
@@ -70,7 +71,8 @@ struct Reference {
   friend bool operator==(const Reference&, const Reference&) = default;
 };
 
-using DictEntry = std::pair<std::string, Directobject>;
+// Keys are short names, held in place (a document holds millions of entries).
+using DictEntry = std::pair<ShortString, Directobject>;
 
 // Name to value, in first-insertion order, never holding Null: storing Null removes the key.
 // Small dictionaries are scanned; past kIndexFrom slots an ordered index sits beside the
@@ -102,7 +104,7 @@ class Dictionary {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
 
   // Null removes the key (a no-op when absent); a present key keeps its place in the order.
-  void set(std::string key, Directobject value);
+  void set(ShortString key, Directobject value);
 
   // Capacity hint for in-memory sizes only (never a count declared by a file).
   void reserve(size_t n);
@@ -123,10 +125,10 @@ class Dictionary {
   // Calls on_duplicate() before storing when the key is already present (it may throw, and then
   // nothing changes); otherwise as set. One lookup for both.
   template <typename F>
-  void set_checked(std::string key, Directobject value, F&& on_duplicate);
+  void set_checked(ShortString key, Directobject value, F&& on_duplicate);
 
  private:
-  using Index = std::map<std::string, size_t, std::less<>>;
+  using Index = std::map<ShortString, size_t, std::less<>>;
 
   // Where a key is: its slot when present, and the index position to insert it at.
   struct Lookup {
@@ -136,7 +138,7 @@ class Dictionary {
 
   std::optional<size_t> slot_of(std::string_view key) const;
   Lookup lookup(std::string_view key);
-  void store(const Lookup& at, std::string key, Directobject value);
+  void store(const Lookup& at, ShortString key, Directobject value);
   void build_index();
   void compact();
 
@@ -219,7 +221,7 @@ inline Dictionary::const_iterator Dictionary::end() const {
 }
 
 template <typename F>
-void Dictionary::set_checked(std::string key, Directobject value, F&& on_duplicate) {
+void Dictionary::set_checked(ShortString key, Directobject value, F&& on_duplicate) {
   const Lookup at = lookup(key);
   if (at.slot) {
     on_duplicate();

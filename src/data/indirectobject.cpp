@@ -119,12 +119,13 @@ Directobject simplify_refs_direct(const Objects& objects, const Ctxt& ctxt, cons
 
 Dictionary simplify_refs_dict(const Objects& objects, const Ctxt& ctxt, const Dictionary& d) {
   return directobject::dict_map_key(
-      [&](const std::string& key, const Directobject& value) {
+      [&](std::string_view key, const Directobject& value) {
         if (global.remove_ptex && key.starts_with("PTEX.")) {
-          errors::warning("Removing PTEX entry", errors::ctxt_append_name(ctxt, key));
+          errors::warning("Removing PTEX entry", errors::ctxt_append_name(ctxt, std::string(key)));
           return kNull;
         }
-        return simplify_refs_direct(objects, errors::ctxt_append_name(ctxt, key), value);
+        return simplify_refs_direct(objects, errors::ctxt_append_name(ctxt, std::string(key)),
+                                    value);
       },
       d);
 }

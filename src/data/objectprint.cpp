@@ -20,7 +20,7 @@ void dict_to_string_rec(const Selector& selector, std::string_view indentation, 
   std::string inner(indentation);
   inner += "    ";
   const bool has_paths = !selector.paths.empty();
-  auto entry = [&](const std::string& key, const Directobject& value) {
+  auto entry = [&](std::string_view key, const Directobject& value) {
     buf += '\n';
     buf += inner;
     const bool key_hl = has_paths && entry::move_to_name_key(selector, key).selected;

@@ -14,7 +14,7 @@ void find_ref_rec(const Key& target, const Directobject& o, Entry& path, std::ve
 void find_ref_dict_rec(const Key& target, const Dictionary& d, Entry& path, std::vector<Entry>& out,
                        int depth) {
   for (const DictEntry* e : dict_sorted(d)) {
-    path.steps.emplace_back(NameStep{e->first});
+    path.steps.emplace_back(NameStep{e->first.str()});
     find_ref_rec(target, e->second, path, out, depth + 1);
     path.steps.pop_back();
   }
@@ -45,9 +45,9 @@ void find_name_dict_rec(std::string_view name, const Dictionary& d, Entry& path,
                         std::vector<Entry>& out, int depth) {
   for (const DictEntry* e : dict_sorted(d)) {
     if (e->first == name) {
-      out.push_back(entry::append_name_key(path, e->first));
+      out.push_back(entry::append_name_key(path, e->first.str()));
     }
-    path.steps.emplace_back(NameStep{e->first});
+    path.steps.emplace_back(NameStep{e->first.str()});
     find_name_rec(name, e->second, path, out, depth + 1);
     path.steps.pop_back();
   }
@@ -75,7 +75,7 @@ void refs_rec(const Directobject& o, Entry& path, Mapkey<Entry>& out, int depth)
 
 void refs_dict_rec(const Dictionary& d, Entry& path, Mapkey<Entry>& out, int depth) {
   for (const auto& [k, v] : d) {
-    path.steps.emplace_back(NameStep{k});
+    path.steps.emplace_back(NameStep{k.str()});
     refs_rec(v, path, out, depth + 1);
     path.steps.pop_back();
   }
@@ -105,7 +105,7 @@ template <typename OnRef>
 Dictionary map_refs_dict(OnRef& on_ref, const Dictionary& d, Entry& path, int depth) {
   Dictionary out = dict_create_len(d.size());
   for (const auto& [k, v] : d) {
-    path.steps.emplace_back(NameStep{k});
+    path.steps.emplace_back(NameStep{k.str()});
     dict_set(out, k, map_refs(on_ref, v, path, depth + 1));
     path.steps.pop_back();
   }

@@ -139,8 +139,8 @@ class Checker {
       path_.emplace_back(IndexStep{static_cast<int64_t>(index)});
     }
 
-    Step(Checker& ch, const std::string& key) : path_(ch.c_.entry.steps) {
-      path_.emplace_back(NameStep{key});
+    Step(Checker& ch, std::string_view key) : path_(ch.c_.entry.steps) {
+      path_.emplace_back(NameStep{std::string(key)});
     }
 
     Step(const Step&) = delete;

@@ -91,12 +91,12 @@ Selector move_to_index(const Selector& s, int64_t i) {
   return move(s, IndexStep{i});
 }
 
-Selector move_to_name(const Selector& s, const std::string& name) {
-  return move(s, NameStep{name});
+Selector move_to_name(const Selector& s, std::string_view name) {
+  return move(s, NameStep{std::string(name)});
 }
 
-Selector move_to_name_key(const Selector& s, const std::string& name) {
-  return move(s, NameKeyStep{name});
+Selector move_to_name_key(const Selector& s, std::string_view name) {
+  return move(s, NameKeyStep{std::string(name)});
 }
 
 }  // namespace morvane::entry

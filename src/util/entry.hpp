@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -69,8 +70,8 @@ inline Selector no_selector() {
 
 Selector make_selector(std::vector<Entry> paths);
 Selector move_to_index(const Selector& s, int64_t i);
-Selector move_to_name(const Selector& s, const std::string& name);
-Selector move_to_name_key(const Selector& s, const std::string& name);
+Selector move_to_name(const Selector& s, std::string_view name);
+Selector move_to_name_key(const Selector& s, std::string_view name);
 
 inline bool is_selected(const Selector& s) {
   return s.selected;

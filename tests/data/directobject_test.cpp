@@ -66,7 +66,7 @@ Directobject dict(std::vector<std::pair<std::string, Directobject>> entries) {
 std::vector<std::string> keys_of(const Dictionary& d) {
   std::vector<std::string> out;
   for (const auto& [k, v] : d) {
-    out.push_back(k);
+    out.emplace_back(k);
   }
   return out;
 }
@@ -182,13 +182,13 @@ TEST_F(DirectobjectTest, DictionaryHelpers) {
   const Dictionary d = dict_of({{"B", integer(2)}, {"A", integer(1)}, {"C", integer(3)}});
   EXPECT_EQ(keys_of(dict_simplify({"C", "A", "Z"}, d)), (std::vector<std::string>{"C", "A"}));
   std::string sorted;
-  dict_iter_sorted([&sorted](const std::string& k, const Directobject&) { sorted += k; }, d);
+  dict_iter_sorted([&sorted](std::string_view k, const Directobject&) { sorted += k; }, d);
   EXPECT_EQ(sorted, "ABC");
   const Dictionary mapped = dict_map_key(
-      [](const std::string& k, const Directobject& v) { return k == "A" ? nul() : v; }, d);
+      [](std::string_view k, const Directobject& v) { return k == "A" ? nul() : v; }, d);
   EXPECT_EQ(keys_of(mapped), (std::vector<std::string>{"B", "C"}));
-  EXPECT_EQ(dict_fold([](const std::string& k, const Directobject&,
-                         const std::string& acc) { return acc + k; },
+  EXPECT_EQ(dict_fold([](std::string_view k, const Directobject&,
+                         const std::string& acc) { return acc + std::string(k); },
                       d, std::string()),
             "BAC");
   EXPECT_EQ(apply_not_null(nul(), [](const Directobject&) { return integer(1); }), nul());
