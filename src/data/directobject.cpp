@@ -77,7 +77,7 @@ void Dictionary::store(const Lookup& at, ShortString key, Directobject value) {
       return;
     }
     if (!index_) {
-      slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(*at.slot));
+      slots_.erase_at(*at.slot);
       return;
     }
     index_->erase(at.hint);
@@ -145,7 +145,7 @@ void Dictionary::build_index() {
 }
 
 void Dictionary::compact() {
-  std::erase_if(slots_, [](const DictEntry& e) { return e.second.is<Null>(); });
+  slots_.erase_if([](const DictEntry& e) { return e.second.is<Null>(); });
   if (slots_.size() > kIndexFrom) {
     build_index();
   } else {
@@ -247,7 +247,7 @@ std::string get_string(std::optional<std::string> default_value, std::string_vie
   return access(std::move(default_value), message, ctxt, o,
                 [](const Directobject& x) -> std::optional<std::string> {
                   if (const auto* s = x.as<String>()) {
-                    return s->bytes;
+                    return s->bytes.str();
                   }
                   return std::nullopt;
                 });
@@ -258,7 +258,7 @@ std::string get_name(std::optional<std::string> default_value, std::string_view 
   return access(std::move(default_value), message, ctxt, o,
                 [](const Directobject& x) -> std::optional<std::string> {
                   if (const auto* n = x.as<Name>()) {
-                    return n->name;
+                    return n->name.str();
                   }
                   return std::nullopt;
                 });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "util/boundedint.hpp"
+#include "util/compactvector.hpp"
 #include "util/errors.hpp"
 #include "util/key.hpp"
 #include "util/shortstring.hpp"
@@ -44,19 +45,19 @@ struct Int {
 
 // The number exactly as written in the file (0.5, -.25, 3.), never converted.
 struct Real {
-  std::string text;
+  ShortString text;
   friend bool operator==(const Real&, const Real&) = default;
 };
 
 // Arbitrary bytes, after the lexer's escape processing.
 struct String {
-  std::string bytes;
+  ShortString bytes;
   friend bool operator==(const String&, const String&) = default;
 };
 
 // The name without its slash, after #xx decoding.
 struct Name {
-  std::string name;
+  ShortString name;
   friend bool operator==(const Name&, const Name&) = default;
 };
 
@@ -78,8 +79,9 @@ using DictEntry = std::pair<ShortString, Directobject>;
 // Small dictionaries are scanned; past kIndexFrom slots an ordered index sits beside the
 // entries (worst-case logarithmic, so no crafted keys can degrade it), and removals leave
 // tombstones compacted in bulk, so any sequence of operations stays near-linear.
-// A vector and a pointer, nothing beside: a document holds millions of values, and every value is
-// as large as its largest alternative.
+// 24 bytes (a compact vector and a pointer, nothing beside), like the other alternatives of a
+// value: a document holds millions of values, and every value is as large as its largest
+// alternative. Strings and names are held in 16 bytes for the same reason.
 class Dictionary {
  public:
   static constexpr size_t kIndexFrom = 32;
@@ -143,7 +145,7 @@ class Dictionary {
   void compact();
 
   // A slot whose value is Null is a removed entry (only while indexed).
-  std::vector<DictEntry> slots_;
+  CompactVector<DictEntry> slots_;
   // Key to slot, for live entries; present once the dictionary has grown past kIndexFrom slots.
   std::unique_ptr<Index> index_;
 };
@@ -198,7 +200,7 @@ class Dictionary::const_iterator {
 
  private:
   friend class Dictionary;
-  using Base = std::vector<DictEntry>::const_iterator;
+  using Base = const DictEntry*;
 
   const_iterator(Base it, Base end) : it_(it), end_(end) { skip(); }
 

@@ -105,7 +105,7 @@ std::vector<std::string> read_filters(const Dictionary& d, const Ctxt& ctxt) {
     return {};
   }
   if (const Name* n = f.as<Name>()) {
-    return {n->name};
+    return {n->name.str()};
   }
   const Array* a = f.as<Array>();
   if (a == nullptr) {
@@ -117,7 +117,7 @@ std::vector<std::string> read_filters(const Dictionary& d, const Ctxt& ctxt) {
     if (n == nullptr) {
       throw PDFError(message, c);
     }
-    names.push_back(n->name);
+    names.push_back(n->name.str());
   }
   return names;
 }

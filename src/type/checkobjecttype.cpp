@@ -260,7 +260,7 @@ class Checker {
   Found check_direct(const Directobject& o, const Kind& k, bool indirect);
   Found check_dictionary(const Dictionary& d, const Kind& k, bool indirect);
   Found check_int(BoundedInt n, const Kind& k, bool indirect);
-  Found check_name(const std::string& s, const Kind& k, bool indirect);
+  Found check_name(std::string_view s, const Kind& k, bool indirect);
   Found check_array_object(const Directobject& o, const Array& a, const Kind& k, bool indirect);
   void check_array(const std::vector<Directobject>& items, const Type& elem);
   void check_elements(const std::vector<Directobject>& items, const std::vector<Type>& elems);
@@ -774,7 +774,7 @@ Found Checker::check_int(BoundedInt n, const Kind& k, bool indirect) {
   return Found::of(k, indirect);
 }
 
-Found Checker::check_name(const std::string& s, const Kind& k, bool indirect) {
+Found Checker::check_name(std::string_view s, const Kind& k, bool indirect) {
   if (const auto* e = k.get<kinds::NameExact>()) {
     if (s != e->name) {
       fail("Name value /" + printable::name(s) + " is not the expected one (/" + e->name + ")");

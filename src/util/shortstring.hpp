@@ -100,6 +100,10 @@ class ShortString {
 
   friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
 
+  friend std::strong_ordering operator<=>(const ShortString& a, const std::string& b) {
+    return a.view() <=> std::string_view(b);
+  }
+
   friend std::string operator+(const std::string& a, const ShortString& b) {
     return a + std::string(b.view());
   }

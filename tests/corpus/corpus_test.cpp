@@ -222,7 +222,7 @@ std::vector<std::string> compare_listings(const OurListing& ours, const Listing&
 
 // ---- Reading the table and the streams in this process ----
 
-bool supported_filter(const std::string& name) {
+bool supported_filter(std::string_view name) {
   return name == "FlateDecode" || name == "LZWDecode" || name == "RunLengthDecode" ||
          name == "ASCIIHexDecode" || name == "ASCII85Decode";
 }
