@@ -691,8 +691,20 @@ Kind type_intersection(const Pool& pool, const Kind& k1, const Kind& k2, const C
   if (k1 == k2 && k1.get<kinds::Alias>() == nullptr && k1.get<kinds::Variant>() == nullptr) {
     return k1;
   }
-  const std::vector<Kind> alts1 = remove_variant(pool, k1);
-  const std::vector<Kind> alts2 = remove_variant(pool, k2);
+  const auto fail = [&]() -> Kind {
+    throw TypeError(
+        "Inconsistent type inference between " + kind_to_string(k1) + " and " + kind_to_string(k2),
+        ctxt);
+  };
+  // The usual case, one alternative on each side, without building the lists of alternatives.
+  const Kind r1 = remove_alias(pool, k1);
+  const Kind r2 = remove_alias(pool, k2);
+  if (r1.get<kinds::Variant>() == nullptr && r2.get<kinds::Variant>() == nullptr) {
+    std::optional<Kind> r = basic_type_intersection(r1, r2);
+    return r ? std::move(*r) : fail();
+  }
+  const std::vector<Kind> alts1 = remove_variant(pool, r1);
+  const std::vector<Kind> alts2 = remove_variant(pool, r2);
   std::vector<Kind> found;
   for (const Kind& a : alts1) {
     for (const Kind& b : alts2) {
@@ -702,9 +714,7 @@ Kind type_intersection(const Pool& pool, const Kind& k1, const Kind& k2, const C
     }
   }
   if (found.empty()) {
-    throw TypeError(
-        "Inconsistent type inference between " + kind_to_string(k1) + " and " + kind_to_string(k2),
-        ctxt);
+    return fail();
   }
   if (found.size() == 1) {
     return std::move(found.front());
