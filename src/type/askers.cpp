@@ -1,6 +1,8 @@
 #include "type/askers.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -46,20 +48,71 @@ size_t Askers::PlaceHash::operator()(const PlaceView& v) const {
   return h;
 }
 
+void Askers::reserve(size_t n) {
+  if (n > by_num_.size()) {
+    by_num_.resize(n);
+  }
+}
+
+Askers::Asker* Askers::table_record(const Key& key, bool grow) {
+  if (!key.is_object() || key.num < 0 || key.gen != 0) {
+    return nullptr;
+  }
+  const auto num = static_cast<size_t>(key.num);
+  // Numbers may run ahead of the objects recorded, but one huge number declared by a file must
+  // not make a huge table.
+  const size_t limit = 2 * (count_ + 1) + 1024;
+  if (grow && num >= by_num_.size() && num < limit) {
+    by_num_.resize(std::min(std::max(num + 1, by_num_.size() * 2), limit));
+  }
+  return num < by_num_.size() ? &by_num_[num] : nullptr;
+}
+
+const Askers::Asker* Askers::table_record(const Key& key) const {
+  return const_cast<Askers&>(*this).table_record(key, false);
+}
+
 void Askers::set(const Key& key, const Ctxt& c) {
   auto it = places_.find(PlaceView{c.pos, c.entry});
   if (it == places_.end()) {
-    it = places_.insert(Ctxt{std::nullopt, c.pos, c.entry}).first;
+    if (place_list_.size() >= Asker::kMaxPlaces) {
+      throw std::length_error("Too many places of references");
+    }
+    const auto index = static_cast<uint32_t>(place_list_.size());
+    it = places_.emplace(Ctxt{std::nullopt, c.pos, c.entry}, index).first;
+    place_list_.push_back(&it->first);
   }
-  by_key_[key] = Asker{c.key, &*it};
+  Asker a;
+  if (c.key) {
+    a.num = c.key->num;
+    a.gen = c.key->gen;
+    a.kind = static_cast<uint32_t>(c.key->kind);
+    a.has_object = 1;
+  }
+  a.place = it->second + 1;
+  Asker* in_table = table_record(key, true);
+  Asker& slot = in_table != nullptr ? *in_table : others_[key];
+  if (slot.place == 0) {
+    ++count_;
+  }
+  slot = a;
 }
 
 std::optional<Ctxt> Askers::get(const Key& key) const {
-  const Asker* a = by_key_.get(key);
-  if (a == nullptr) {
-    return std::nullopt;
+  const Asker* a = table_record(key);
+  if (a == nullptr || a->place == 0) {
+    const auto it = others_.find(key);
+    if (it == others_.end()) {
+      return std::nullopt;
+    }
+    a = &it->second;
   }
-  return Ctxt{a->object, a->place->pos, a->place->entry};
+  std::optional<Key> object;
+  if (a->has_object != 0) {
+    object = Key{static_cast<Key::Kind>(a->kind), a->num, a->gen};
+  }
+  const Ctxt& place = *place_list_[a->place - 1];
+  return Ctxt{object, place.pos, place.entry};
 }
 
 }  // namespace morvane

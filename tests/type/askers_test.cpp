@@ -31,6 +31,10 @@ TEST(Askers, GiveBackTheContextRecordedLast) {
       {Key::object(1000, 0), in_stream},
       {Key::object(1001, 0), elsewhere_in_stream},
       {Key::trailer(), errors::ctxt_none},
+      // Beside the table by number: another generation of a recorded number, a far number.
+      {Key::object(5, 1), kid_of_3},
+      {Key::object(2000000000, 0), parent_of_6},
+      {Key::object(2000000000, 0), parent_of_4},
   };
   for (const auto& [key, c] : recorded) {
     askers.set(key, c);
@@ -39,6 +43,8 @@ TEST(Askers, GiveBackTheContextRecordedLast) {
       {Key::object(5, 0), parent_of_4},    {Key::object(7, 0), parent_of_6},
       {Key::object(1000, 0), in_stream},   {Key::object(1001, 0), elsewhere_in_stream},
       {Key::trailer(), errors::ctxt_none}, {Key::object(6, 0), std::nullopt},
+      {Key::object(5, 1), kid_of_3},       {Key::object(2000000000, 0), parent_of_4},
+      {Key::object(5, 2), std::nullopt},   {Key::object(2000000000, 1), std::nullopt},
   };
   for (const auto& [key, want] : expected) {
     SCOPED_TRACE(key::to_string(key));
