@@ -22,7 +22,7 @@ BoundedInt operator/(BoundedInt a, BoundedInt b) {
   if (b.v_ == 0) {
     throw std::domain_error("Division_by_zero");
   }
-  return BoundedInt::of_int64(a.v_ / b.v_);
+  return BoundedInt::of_int64(a.value() / b.value());
 }
 
 BoundedInt operator<<(BoundedInt a, int n) {
@@ -30,7 +30,7 @@ BoundedInt operator<<(BoundedInt a, int n) {
     BoundedInt::overflow();
   }
   for (int i = 0; i < n; ++i) {
-    a = BoundedInt::of_int64(a.v_ * 2);
+    a = BoundedInt::of_int64(a.value() * 2);
   }
   return a;
 }
@@ -39,7 +39,7 @@ BoundedInt BoundedInt::rem(BoundedInt a, BoundedInt b) {
   if (b.v_ == 0) {
     throw std::domain_error("Division_by_zero");
   }
-  return BoundedInt(a.v_ % b.v_);
+  return BoundedInt(a.value() % b.value());
 }
 
 BoundedInt BoundedInt::int_of_string(std::string_view text) {
@@ -68,7 +68,7 @@ BoundedInt BoundedInt::uint_of_string(std::string_view text) {
     if (!is_digit(c)) {
       throw IntegerError("string contains a non-digit character");
     }
-    acc = of_int64(acc * 10 + (c - '0')).v_;
+    acc = of_int64(acc * 10 + (c - '0')).value();
   }
   return BoundedInt(acc);
 }

@@ -39,11 +39,17 @@ class BoundedInt {
   // Decimal digits only: a sign is a non-digit.
   static BoundedInt uint_of_string(std::string_view text);
 
-  friend BoundedInt operator+(BoundedInt a, BoundedInt b) { return of_int64(a.v_ + b.v_); }
+  friend BoundedInt operator+(BoundedInt a, BoundedInt b) {
+    return of_int64(a.value() + b.value());
+  }
 
-  friend BoundedInt operator-(BoundedInt a, BoundedInt b) { return of_int64(a.v_ - b.v_); }
+  friend BoundedInt operator-(BoundedInt a, BoundedInt b) {
+    return of_int64(a.value() - b.value());
+  }
 
-  friend BoundedInt operator*(BoundedInt a, BoundedInt b) { return of_int64(a.v_ * b.v_); }
+  friend BoundedInt operator*(BoundedInt a, BoundedInt b) {
+    return of_int64(a.value() * b.value());
+  }
 
   // Truncates toward zero; a zero divisor throws std::domain_error (a program fault).
   friend BoundedInt operator/(BoundedInt a, BoundedInt b);
@@ -60,11 +66,14 @@ class BoundedInt {
   }
 
  private:
-  constexpr explicit BoundedInt(int64_t v) : v_(v) {}
+  // v is within [kMin, kMax]: checked by the caller.
+  constexpr explicit BoundedInt(int64_t v) : v_(static_cast<int32_t>(v)) {}
 
   [[noreturn]] static void overflow();
 
-  int64_t v_ = 0;
+  // 32 bits suffice for the range, and numbers sit in every value and table entry of a document;
+  // arithmetic widens to 64 bits first (see value()).
+  int32_t v_ = 0;
 };
 
 }  // namespace morvane
