@@ -180,12 +180,9 @@ class Checker {
         : stack_(ch.slots_), base_(stack_.size()) {
       stack_.resize(base_ + info.cls->entries.size(), nullptr);
       for (const auto& [key, value] : d) {
-        const auto it = std::lower_bound(info.own.begin(), info.own.end(), std::string_view(key),
-                                         [](const auto& entry, std::string_view k) {
-                                           return TypeContext::shorter_first(entry.first, k);
-                                         });
-        if (it != info.own.end() && it->first == key) {
-          stack_[base_ + it->second] = &value;
+        const std::optional<uint32_t> at = info.keys.find(key);
+        if (at && *at != TypeContext::ClassInfo::kIncluded) {
+          stack_[base_ + *at] = &value;
         }
       }
     }
@@ -566,8 +563,7 @@ bool Checker::class_rejects(const Dictionary& d, const std::string& name) {
   }
   if (info->cls->strict) {
     for (const auto& [key, value] : d) {
-      if (!std::binary_search(info->keys.begin(), info->keys.end(), std::string_view(key),
-                              TypeContext::shorter_first)) {
+      if (!info->keys.find(key)) {
         return true;
       }
     }
@@ -910,11 +906,10 @@ void Checker::check_array_differences(const std::vector<Directobject>& items) {
 void Checker::check_class(const Dictionary& d, const std::string& name) {
   const Level level(*this);
   const bool strict = check_subclass(d, name);
-  const std::vector<std::string_view>& keys = ctx_.class_info(name)->keys;
+  const NameTable& keys = ctx_.class_info(name)->keys;
   std::vector<std::string_view> remaining;
   for (const auto& [key, value] : d) {
-    if (!std::binary_search(keys.begin(), keys.end(), std::string_view(key),
-                            TypeContext::shorter_first)) {
+    if (!keys.find(key)) {
       remaining.push_back(key);
     }
   }

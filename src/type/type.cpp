@@ -259,15 +259,14 @@ void TypeContext::build_index() {
     aliases_.emplace(name, &kind);
   }
   for (const auto& [name, cls] : pool.classes) {
-    ClassInfo info{&cls, {}, {}};
+    // The class's own entries first: a key it shares with an included class is its own.
+    std::vector<std::pair<std::string_view, uint32_t>> keys;
     for (size_t i = 0; i < cls.entries.size(); ++i) {
-      info.own.emplace_back(cls.entries[i].first, i);
+      keys.emplace_back(cls.entries[i].first, static_cast<uint32_t>(i));
     }
-    std::sort(info.own.begin(), info.own.end(),
-              [](const auto& a, const auto& b) { return shorter_first(a.first, b.first); });
     // Inclusion is acyclic (type::check_pool), and each class is visited once.
-    std::set<std::string_view> seen;
-    std::vector<std::string_view> todo = {name};
+    std::set<std::string_view> seen = {name};
+    std::vector<std::string_view> todo(cls.includes.begin(), cls.includes.end());
     while (!todo.empty()) {
       const std::string_view n = todo.back();
       todo.pop_back();
@@ -276,12 +275,11 @@ void TypeContext::build_index() {
         continue;
       }
       for (const auto& [key, entry] : c->second.entries) {
-        info.keys.push_back(key);
+        keys.emplace_back(key, ClassInfo::kIncluded);
       }
       todo.insert(todo.end(), c->second.includes.begin(), c->second.includes.end());
     }
-    std::sort(info.keys.begin(), info.keys.end(), shorter_first);
-    info.keys.erase(std::unique(info.keys.begin(), info.keys.end()), info.keys.end());
+    ClassInfo info{&cls, NameTable(keys)};
     classes_.emplace(name, std::move(info));
   }
   // The names held by the pool, by address.

@@ -18,6 +18,7 @@
 #include "util/keyindex.hpp"
 #include "util/keystore.hpp"
 #include "util/mapkey.hpp"
+#include "util/nametable.hpp"
 
 namespace morvane {
 
@@ -387,25 +388,19 @@ class TypeContext {
   void restore(const Snapshot& s);
   void release(const Snapshot& s);
 
-  // A class of the pool with its lookup tables: its own entries by key (key, index in
-  // `entries`), and every key declared by it and the classes it includes, each sorted by
-  // `shorter_first`.
+  // A class of the pool with its lookup table: every key declared by it and the classes it
+  // includes, numbered by its index in the class's own `entries`, or kIncluded for a key only
+  // included classes declare.
   struct ClassInfo {
+    static constexpr uint32_t kIncluded = UINT32_MAX;
     const TypeClass* cls = nullptr;
-    std::vector<std::pair<std::string_view, size_t>> own;
-    std::vector<std::string_view> keys;
+    NameTable keys;
   };
 
   // Lookups by name, nullptr when undeclared. The tables are built from the pool at the first
   // lookup; the pool must not change afterwards.
   const ClassInfo* class_info(const std::string& name);
   const Kind* alias_kind(const std::string& name);
-
-  // The order of the keys of ClassInfo: by length, then bytewise, which mostly decides on the
-  // lengths alone.
-  static bool shorter_first(std::string_view a, std::string_view b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-  }
 
  private:
   // One change to undo: the previous kind of a key (absent: the key had none), or a push onto
