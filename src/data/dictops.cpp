@@ -29,11 +29,13 @@ void dict_set(Dictionary& d, ShortString key, Directobject value) {
 
 void dict_add(bool allowed, Dictionary& d, ShortString key, Directobject value) {
   // The message is built from a copy: the key itself moves into the dictionary.
-  d.set_checked(key, std::move(value), [allowed, &key] {
-    errors::warning_or_pdf_error(
-        allowed, "The same name appears several times in dictionary : /" + printable::name(key),
-        errors::ctxt_none);
-  });
+  d.set_checked(key, std::move(value), [allowed, &key] { dict_duplicate(allowed, key); });
+}
+
+void dict_duplicate(bool allowed, std::string_view key) {
+  errors::warning_or_pdf_error(
+      allowed, "The same name appears several times in dictionary : /" + printable::name(key),
+      errors::ctxt_none);
 }
 
 const Directobject& dict_find(const Dictionary& d, std::string_view key) {

@@ -32,6 +32,8 @@ void dict_set(Dictionary& d, ShortString key, Directobject value);
 // A key already present is "The same name appears several times in dictionary : /%s", a
 // warning when allowed (then the later value wins), else a PDFError with the empty context.
 void dict_add(bool allowed, Dictionary& d, ShortString key, Directobject value);
+// What dict_add does on a key already present, before storing the later value.
+void dict_duplicate(bool allowed, std::string_view key);
 
 inline bool dict_mem(const Dictionary& d, std::string_view key) {
   return d.contains(key);

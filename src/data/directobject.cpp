@@ -106,6 +106,18 @@ void Dictionary::store(const Lookup& at, ShortString key, Directobject value) {
   }
 }
 
+Dictionary Dictionary::of_entries(std::span<DictEntry> entries) {
+  Dictionary d;
+  d.slots_.reserve(entries.size());
+  for (DictEntry& e : entries) {
+    d.slots_.emplace_back(std::move(e));
+  }
+  if (d.slots_.size() > kIndexFrom) {
+    d.build_index();
+  }
+  return d;
+}
+
 void Dictionary::reserve(size_t n) {
   slots_.reserve(n);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +108,10 @@ class Dictionary {
 
   // Null removes the key (a no-op when absent); a present key keeps its place in the order.
   void set(ShortString key, Directobject value);
+
+  // The entries, moved out in their order: keys distinct and no value Null (what a parser
+  // gathered, checked as each entry came). One allocation of the exact size.
+  static Dictionary of_entries(std::span<DictEntry> entries);
 
   // Capacity hint for in-memory sizes only (never a count declared by a file).
   void reserve(size_t n);

@@ -1,7 +1,11 @@
 #include "parser/objectgrammar.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "data/dictops.hpp"
 #include "params/params.hpp"
@@ -82,6 +86,31 @@ Directobject Objectgrammar<P>::bare_value(Token& first, int depth) {
   return reference(first, gen);
 }
 
+namespace {
+
+// Gives the stack back as it was when a value began taking its top, whether the value completes
+// or its parse fails.
+template <typename T>
+class StackTop {
+ public:
+  explicit StackTop(std::vector<T>& stack) : stack_(stack), base_(stack.size()) {}
+
+  StackTop(const StackTop&) = delete;
+  StackTop& operator=(const StackTop&) = delete;
+
+  ~StackTop() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(base_), stack_.end()); }
+
+  size_t base() const { return base_; }
+
+  std::span<T> taken() { return std::span<T>(stack_).subspan(base_); }
+
+ private:
+  std::vector<T>& stack_;
+  size_t base_;
+};
+
+}  // namespace
+
 // In an array a run of integers is a list, except that number number R is one reference: up to
 // two numbers wait in `pending` until the token after them decides.
 template <const lexercore::Policy& P>
@@ -89,14 +118,13 @@ Directobject Objectgrammar<P>::array(const Token& open, int depth) {
   if (depth >= kMaxDepth) {
     too_deep(open);
   }
-  Array out;
-  // Room for the usual short array at once; the array is trimmed to its length when complete.
-  out.items.reserve(8);
+  std::vector<Directobject>& items = room_.items;
+  StackTop<Directobject> top(items);
   std::array<Token, 2> pending;
   size_t npending = 0;
   const auto flush = [&] {
     for (size_t i = 0; i < npending; ++i) {
-      out.items.emplace_back().value.emplace<Int>(Int{pending[i].value});
+      items.emplace_back().value.emplace<Int>(Int{pending[i].value});
     }
     npending = 0;
   };
@@ -105,12 +133,15 @@ Directobject Objectgrammar<P>::array(const Token& open, int depth) {
     Token t = next();
     if (t.kind == Kind::RBRACKET) {
       flush();
-      out.items.shrink_to_fit();
+      const std::span<Directobject> taken = top.taken();
+      Array out;
+      out.items.assign(std::make_move_iterator(taken.begin()),
+                       std::make_move_iterator(taken.end()));
       return Directobject{std::move(out)};
     }
     if (is_key_number(t.kind)) {
       if (npending == 2) {
-        out.items.emplace_back().value.emplace<Int>(Int{pending[0].value});
+        items.emplace_back().value.emplace<Int>(Int{pending[0].value});
         pending[0] = std::move(pending[1]);
         npending = 1;
       }
@@ -120,13 +151,48 @@ Directobject Objectgrammar<P>::array(const Token& open, int depth) {
       if (npending != 2) {
         syntax_error(t);
       }
-      out.items.push_back(reference(pending[0], pending[1]));
+      items.push_back(reference(pending[0], pending[1]));
       npending = 0;
       ws();
     } else {
       flush();
-      out.items.push_back(value(std::move(t), depth + 1));
+      // Nested values use the stack too: the element is pushed once complete.
+      Directobject v = value(std::move(t), depth + 1);
+      items.push_back(std::move(v));
     }
+  }
+}
+
+template <const lexercore::Policy& P>
+void Objectgrammar<P>::add_entry(size_t base, std::optional<Dictionary>& big, std::string key,
+                                 Directobject value) {
+  if (big) {
+    directobject::dict_add(global.allow_dict_duplicates, *big, std::move(key), std::move(value));
+    return;
+  }
+  std::vector<DictEntry>& entries = room_.entries;
+  const auto at = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(base), entries.end(),
+                               [&key](const DictEntry& e) { return e.first == key; });
+  const bool present = at != entries.end();
+  if (present) {
+    directobject::dict_duplicate(global.allow_dict_duplicates, key);
+  }
+  // Storing Null removes the key; a present key keeps its place.
+  if (value.is<Null>()) {
+    if (present) {
+      entries.erase(at);
+    }
+    return;
+  }
+  if (present) {
+    at->second = std::move(value);
+    return;
+  }
+  entries.emplace_back(std::move(key), std::move(value));
+  // Past a scan's length, the dictionary's own index finds the keys.
+  if (entries.size() - base > Dictionary::kIndexFrom) {
+    big = Dictionary::of_entries(std::span<DictEntry>(entries).subspan(base));
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(base), entries.end());
   }
 }
 
@@ -135,20 +201,24 @@ Dictionary Objectgrammar<P>::dictionary(const Token& open, int depth) {
   if (depth >= kMaxDepth) {
     too_deep(open);
   }
-  Dictionary out;
+  StackTop<DictEntry> top(room_.entries);
+  std::optional<Dictionary> big;
   ws();
   for (;;) {
     Token t = next();
     if (t.kind == Kind::RDICT) {
-      out.shrink_to_fit();
-      return out;
+      if (big) {
+        big->shrink_to_fit();
+        return std::move(*big);
+      }
+      return Dictionary::of_entries(top.taken());
     }
     if (t.kind != Kind::NAME) {
       syntax_error(t);
     }
     ws();
     Directobject v = value(next(), depth + 1);
-    directobject::dict_add(global.allow_dict_duplicates, out, std::move(t.text), std::move(v));
+    add_entry(top.base(), big, std::move(t.text), std::move(v));
   }
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "data/directobject.hpp"
 #include "parser/lexercore.hpp"
@@ -12,6 +14,15 @@
 #include "util/errors.hpp"
 
 namespace morvane {
+
+// Where the arrays and dictionaries being parsed gather their elements before they are stored:
+// each takes the top of these stacks and gives it back, so nested ones share them, and a value
+// is allocated once, at its exact size, when it closes. A room kept over many objects (those of
+// an object stream) allocates nothing more once it has grown to their largest.
+struct Buildroom {
+  std::vector<Directobject> items;
+  std::vector<DictEntry> entries;
+};
 
 // Built for lexercore::kStrict and lexercore::kRelaxed. Whitespace reaches the strict grammar as
 // tokens, which ws() drops wherever the rules allow it; the relaxed grammar sees only lone CRs,
@@ -28,7 +39,12 @@ class Objectgrammar {
   using Kind = lexercore::Kind;
   using Token = lexercore::Token;
 
-  Objectgrammar(Lexercore<P>& lexer, Ctxt&& ctxt) : lexer_(lexer), ctxt_(std::move(ctxt)) {}
+  // Without a room of the caller's, the grammar uses one of its own.
+  Objectgrammar(Lexercore<P>& lexer, Ctxt&& ctxt, Buildroom* room = nullptr)
+      : lexer_(lexer), ctxt_(std::move(ctxt)), room_(room != nullptr ? *room : own_room_) {}
+
+  Objectgrammar(const Objectgrammar&) = delete;
+  Objectgrammar& operator=(const Objectgrammar&) = delete;
 
   Token next() {
     if (ahead_) {
@@ -102,7 +118,13 @@ class Objectgrammar {
  private:
   // The value without the whitespace after it.
   Directobject bare_value(Token& first, int depth);
+  // Adds an entry to the dictionary being built from `base` of the room's entries, as
+  // directobject::dict_add would; `big` takes over once there are too many for a scan.
+  void add_entry(size_t base, std::optional<Dictionary>& big, std::string key, Directobject value);
   [[noreturn]] void too_deep(const Token& t) const;
+
+  Buildroom own_room_;
+  Buildroom& room_;
 };
 
 }  // namespace morvane

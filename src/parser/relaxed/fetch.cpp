@@ -16,8 +16,8 @@ Indirectobject read_object(const Key& key, BoundedInt offset, const Ctxt& ctxt, 
   if (offset >= fc.length || offset.value() < 0) {
     throw PDFError("Object position is out of bounds", ctxt);
   }
-  parser::Indirect read =
-      parser::indirectobj(fc.input.substr(static_cast<size_t>(offset.value())), offset, ctxt);
+  parser::Indirect read = parser::indirectobj(fc.input.substr(static_cast<size_t>(offset.value())),
+                                              offset, ctxt, &fc.room);
   if (read.key != key) {
     throw PDFError("Object definition does not match xref table", ctxt);
   }

@@ -41,7 +41,7 @@ FetchContext make_context(std::string_view input, BoundedInt length, const XrefT
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner) {
   return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner),
-                      0,        {}};
+                      0,        {},    {}};
 }
 
 const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,
@@ -56,7 +56,8 @@ const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContex
     throw PDFError("Objects refer to one another too deeply", ctxt);
   }
   // The state stays where it is while other keys are added.
-  state = &fc.traversal.try_emplace(key, FetchContext::State::InProgress).first->second;
+  state = &fc.traversal[key];
+  *state = FetchContext::State::InProgress;
   print::debug([&] { return "Begin object " + key::to_string(key); });
   ++fc.depth;
   return nullptr;

@@ -14,8 +14,8 @@
 
 #include "data/document.hpp"
 #include "data/xref.hpp"
+#include "parser/objectgrammar.hpp"
 #include "util/intervals.hpp"
-#include "util/keystore.hpp"
 
 namespace morvane {
 
@@ -36,21 +36,63 @@ struct ParsedObjstm {
   Directobject take(size_t index);
 };
 
+// Unseen: no fetch of the key began (never answered by get).
+enum class FetchState : uint8_t { Unseen, InProgress, Done };
+
+// The fetch state of every key met: a byte per number for the objects of generation 0 a full
+// read reserves room for (a million of them in a large document), a map for the other keys. A
+// state stays where it is while others are added.
+class FetchStates {
+ public:
+  // Room by number for the objects numbered below n; only before any state is recorded.
+  void reserve(size_t n) {
+    if (by_num_.empty() && others_.empty()) {
+      by_num_.assign(n, FetchState::Unseen);
+    }
+  }
+
+  // The state of a key whose fetch began, else nullptr.
+  const FetchState* get(const Key& k) const {
+    const FetchState* s = nullptr;
+    if (in_table(k)) {
+      s = &by_num_[static_cast<size_t>(k.num)];
+    } else if (const auto it = others_.find(k); it != others_.end()) {
+      s = &it->second;
+    }
+    return s != nullptr && *s != FetchState::Unseen ? s : nullptr;
+  }
+
+  // The place of a key's state, Unseen until it is set.
+  FetchState& operator[](const Key& k) {
+    return in_table(k) ? by_num_[static_cast<size_t>(k.num)] : others_[k];
+  }
+
+ private:
+  bool in_table(const Key& k) const {
+    return k.is_object() && k.gen == 0 && k.num >= 0 && static_cast<size_t>(k.num) < by_num_.size();
+  }
+
+  std::vector<FetchState> by_num_;
+  std::map<Key, FetchState> others_;
+};
+
 struct FetchContext {
-  enum class State : uint8_t { InProgress, Done };
+  using State = FetchState;
 
   Document& document;
   std::string_view input;
   BoundedInt length;
   const XrefTable& table;
   Intervals<Key>& intervals;
-  KeyStore<State> traversal;
+  FetchStates traversal;
   Mapkey<ParsedObjstm> objstm_cache;
   // Keeps the input alive while streams of the document view their bytes in it; without it,
   // stream bytes are copied out.
   std::shared_ptr<const void> input_owner;
   // Fetches under way inside one another (a Length that refers to an object that is read at once).
   int depth = 0;
+  // Where the objects read gather their arrays and dictionaries, reused from one to the next.
+  Buildroom room;
   // Objects read for a key the document holds already (it keeps its own): they live here so that
   // the reference answered for them stays valid.
   std::deque<Indirectobject> strays;

@@ -124,6 +124,7 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
     }
   }
   content.values.reserve(pairs.size());
+  Buildroom room;
   for (size_t j = 0; j < pairs.size(); ++j) {
     const Key kj = content.keys[j];
     const BoundedInt start = first + pairs[j].second;
@@ -139,7 +140,7 @@ ParsedObjstm parseobjstm(const Key& key, std::string_view bytes, BoundedInt n, B
         [&] { return "In " + key::to_string(key) + " : parsing object " + key::to_string(kj); });
     print::debug(
         [&] { return "Content of object " + key::to_string(kj) + " : " + std::string(text); });
-    content.values.push_back(parser::one_object(text, start, cj));
+    content.values.push_back(parser::one_object(text, start, cj, &room));
   }
   content.left = content.values.size();
   print::debug([&] { return "Parsed object stream " + key::to_string(key); });

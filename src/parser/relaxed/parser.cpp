@@ -76,11 +76,12 @@ namespace parser {
 namespace {
 
 template <typename Entry>
-auto run(std::string_view in, BoundedInt base, const Ctxt& ctxt, Entry&& entry) {
+auto run(std::string_view in, BoundedInt base, const Ctxt& ctxt, Entry&& entry,
+         Buildroom* room = nullptr) {
   Lexer lexer(in, base);
   return wrap::wrap_parser(
       [&](Lexer& l) {
-        Parser p(l, ctxt);
+        Parser p(l, ctxt, room);
         return entry(p);
       },
       lexer, ctxt);
@@ -88,12 +89,14 @@ auto run(std::string_view in, BoundedInt base, const Ctxt& ctxt, Entry&& entry) 
 
 }  // namespace
 
-Indirect indirectobj(std::string_view in, BoundedInt base, const Ctxt& ctxt) {
-  return run(in, base, ctxt, [](Parser& p) { return p.indirectobj(); });
+Indirect indirectobj(std::string_view in, BoundedInt base, const Ctxt& ctxt, Buildroom* room) {
+  return run(
+      in, base, ctxt, [](Parser& p) { return p.indirectobj(); }, room);
 }
 
-Directobject one_object(std::string_view in, BoundedInt base, const Ctxt& ctxt) {
-  return run(in, base, ctxt, [](Parser& p) { return p.one_object(); });
+Directobject one_object(std::string_view in, BoundedInt base, const Ctxt& ctxt, Buildroom* room) {
+  return run(
+      in, base, ctxt, [](Parser& p) { return p.one_object(); }, room);
 }
 
 BoundedInt endstream(std::string_view in, BoundedInt base, const Ctxt& ctxt) {

@@ -44,7 +44,8 @@ using Intpairs = std::vector<std::pair<BoundedInt, BoundedInt>>;
 // are those of Objectgrammar, meant to be converted by wrap::wrap_parser.
 class Parser : private Objectgrammar<lexercore::kRelaxed> {
  public:
-  explicit Parser(Lexer& lexer, Ctxt ctxt = {}) : Objectgrammar(lexer, std::move(ctxt)) {}
+  explicit Parser(Lexer& lexer, Ctxt ctxt = {}, Buildroom* room = nullptr)
+      : Objectgrammar(lexer, std::move(ctxt), room) {}
 
   // INT INT "obj" then a direct object and "endobj", or a dictionary and "stream".
   parser::Indirect indirectobj();
@@ -70,8 +71,11 @@ class Parser : private Objectgrammar<lexercore::kRelaxed> {
 // PDFErrors positioned at the offending lexeme, and results carry offsets in base's coordinates.
 namespace parser {
 
-Indirect indirectobj(std::string_view in, BoundedInt base, const Ctxt& ctxt);
-Directobject one_object(std::string_view in, BoundedInt base, const Ctxt& ctxt);
+// A room given (see Buildroom) is reused by every object parsed with it.
+Indirect indirectobj(std::string_view in, BoundedInt base, const Ctxt& ctxt,
+                     Buildroom* room = nullptr);
+Directobject one_object(std::string_view in, BoundedInt base, const Ctxt& ctxt,
+                        Buildroom* room = nullptr);
 BoundedInt endstream(std::string_view in, BoundedInt base, const Ctxt& ctxt);
 std::pair<Dictionary, BoundedInt> trailerdict(std::string_view in, BoundedInt base,
                                               const Ctxt& ctxt);
