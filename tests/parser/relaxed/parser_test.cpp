@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "data/dictops.hpp"
 #include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "support/objects.hpp"
@@ -151,6 +153,69 @@ TEST(Parser, DuplicateKeysAllowed) {
   global.allow_dict_duplicates = false;
   EXPECT_EQ(out, "<</A 2>>");
   EXPECT_EQ(err, "Warning : The same name appears several times in dictionary : /A\n");
+}
+
+// Dictionaries are gathered on a stack, then on an index past Dictionary::kIndexFrom entries:
+// either way they hold what adding the same entries one by one with dict_add gives, warnings
+// included, whatever the sizes, duplicates and nulls.
+TEST(Parser, DictionariesAsAddedOneByOne) {
+  struct Entry {
+    std::string key;
+    std::string value;
+  };
+
+  const auto entries = [](int n, const std::vector<Entry>& after) {
+    std::vector<Entry> out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back({"K" + std::to_string(i), std::to_string(i)});
+    }
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+  };
+  const std::vector<std::vector<Entry>> cases = {
+      {{"A", "1"}, {"A", "null"}},
+      {{"A", "null"}, {"A", "1"}},
+      {{"A", "1"}, {"B", "2"}, {"A", "3"}, {"B", "null"}, {"C", "[<</A 1/A 2>>]"}},
+      entries(static_cast<int>(Dictionary::kIndexFrom), {{"K3", "(x)"}}),
+      entries(static_cast<int>(Dictionary::kIndexFrom) + 1, {{"K3", "null"}, {"K3", "7"}}),
+      entries(100, {{"K0", "null"}, {"K99", "(s)"}, {"Z", "<</K0 1/K0 2>>"}}),
+  };
+  global.allow_dict_duplicates = true;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string text = "<<";
+    Dictionary expected;
+    ::testing::internal::CaptureStderr();
+    for (const Entry& e : cases[i]) {
+      text += "/" + e.key + " " + e.value + " ";
+      directobject::dict_add(true, expected, e.key,
+                             parser::one_object(e.value, b(0), errors::ctxt_none));
+    }
+    const std::string expected_err = ::testing::internal::GetCapturedStderr();
+    text += ">>";
+    ::testing::internal::CaptureStderr();
+    const std::string parsed = one(text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected_err);
+    EXPECT_EQ(parsed, directobject::dict_to_pdf(expected));
+  }
+  global.allow_dict_duplicates = false;
+}
+
+// A room reused from one object to the next starts each clean, even after a failed parse.
+TEST(Parser, RoomReusedAfterFailures) {
+  Buildroom room;
+  const auto parse = [&room](std::string_view in) {
+    return run(
+        [&] { return directobject::to_pdf(parser::one_object(in, b(kBase), at_base(), &room)); });
+  };
+  EXPECT_EQ(parse("<</A [1 2 <</B [3 (x"),
+            "! Lexing error : string is not terminated at end of file @1020");
+  EXPECT_EQ(parse("[1 <</A 2/A 3>> 4]"),
+            "! The same name appears several times in dictionary : /A @1000");
+  EXPECT_EQ(parse("<</C [5 6] /D <</E 7>>>>"), "<</C[5 6]/D<</E 7>>>>");
+  EXPECT_EQ(parse("[8 9 R]"), "[8 9 R]");
+  EXPECT_TRUE(room.items.empty());
+  EXPECT_TRUE(room.entries.empty());
 }
 
 TEST(Parser, Endstream) {
