@@ -11,30 +11,6 @@
 
 namespace morvane {
 
-std::optional<size_t> ParsedObjstm::find(const Key& k) const {
-  if (by_key.empty()) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), k);
-    if (it == keys.end() || *it != k) {
-      return std::nullopt;
-    }
-    return static_cast<size_t>(it - keys.begin());
-  }
-  const auto it = std::lower_bound(by_key.begin(), by_key.end(), k,
-                                   [this](uint32_t i, const Key& x) { return keys[i] < x; });
-  if (it == by_key.end() || keys[*it] != k) {
-    return std::nullopt;
-  }
-  return *it;
-}
-
-Directobject ParsedObjstm::take(size_t index) {
-  Directobject value = std::move(values[index]);
-  if (--left == 0) {
-    *this = ParsedObjstm{};
-  }
-  return value;
-}
-
 namespace fetchcommon {
 
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,

@@ -15,26 +15,10 @@
 #include "data/document.hpp"
 #include "data/xref.hpp"
 #include "parser/objectgrammar.hpp"
+#include "parser/relaxed/objstmparse.hpp"
 #include "util/intervals.hpp"
 
 namespace morvane {
-
-// The objects of one object stream by index (keys of generation 0), parsed at once. Each value
-// leaves for the document when its object is fetched (at most once); once all have left, nothing
-// is kept but the fact.
-struct ParsedObjstm {
-  std::vector<Key> keys;
-  std::vector<Directobject> values;
-  // The indexes in key order when the keys are not increasing; empty otherwise.
-  std::vector<uint32_t> by_key;
-  // Values not taken yet.
-  size_t left = 0;
-
-  // The index of a key still listed.
-  std::optional<size_t> find(const Key& k) const;
-  // Moves the value at index out; the last one leaves the record empty.
-  Directobject take(size_t index);
-};
 
 // Unseen: no fetch of the key began (never answered by get).
 enum class FetchState : uint8_t { Unseen, InProgress, Done };
