@@ -53,6 +53,9 @@ struct Params {
   std::optional<std::string> dump_types;
   bool verbose = false;
   bool debug = false;
+  // Threads that decode and parse object streams ahead of a full read (0: none); unset, one
+  // per core beside the reading one, at most 4.
+  std::optional<unsigned> read_workers;
 };
 
 // The one mutable global of the program, read everywhere once the analysis starts.

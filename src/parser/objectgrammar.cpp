@@ -167,7 +167,7 @@ template <const lexercore::Policy& P>
 void Objectgrammar<P>::add_entry(size_t base, std::optional<Dictionary>& big, std::string key,
                                  Directobject value) {
   if (big) {
-    directobject::dict_add(global.allow_dict_duplicates, *big, std::move(key), std::move(value));
+    directobject::dict_add(global.allow_dict_duplicates, *big, key, std::move(value));
     return;
   }
   std::vector<DictEntry>& entries = room_.entries;

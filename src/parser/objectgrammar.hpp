@@ -35,6 +35,10 @@ struct Buildroom {
 // positioned at the lexer's base) moved to the offending "[" or "<<".
 template <const lexercore::Policy& P>
 class Objectgrammar {
+ public:
+  Objectgrammar(const Objectgrammar&) = delete;
+  Objectgrammar& operator=(const Objectgrammar&) = delete;
+
  protected:
   using Kind = lexercore::Kind;
   using Token = lexercore::Token;
@@ -42,9 +46,6 @@ class Objectgrammar {
   // Without a room of the caller's, the grammar uses one of its own.
   Objectgrammar(Lexercore<P>& lexer, Ctxt&& ctxt, Buildroom* room = nullptr)
       : lexer_(lexer), ctxt_(std::move(ctxt)), room_(room != nullptr ? *room : own_room_) {}
-
-  Objectgrammar(const Objectgrammar&) = delete;
-  Objectgrammar& operator=(const Objectgrammar&) = delete;
 
   Token next() {
     if (ahead_) {

@@ -378,6 +378,24 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
   return errors::catch_([] { return false; }, run);
 }
 
+bool decode_inflated(Pdfstream& s, std::string& inflated) {
+  if (s.is_decoded()) {
+    return false;
+  }
+  const Directobject& filter = dict_find(s.dictionary(), "Filter");
+  const auto* name = filter.as<Name>();
+  if (const auto* a = filter.as<Array>(); a != nullptr && a->items.size() == 1) {
+    name = a->items.front().as<Name>();
+  }
+  // Without parameters the predictor is none: the inflated bytes are the content.
+  if (name == nullptr || name->name != "FlateDecode" ||
+      !dict_find(s.dictionary(), "DecodeParms").is<Null>() || inflated.size() > room_for(s, 0)) {
+    return false;
+  }
+  PdfstreamAccess::set_decoded(s, std::move(inflated));
+  return true;
+}
+
 namespace {
 
 // f(decoded content) for a decoded record; dropped bytes are made again for this call only, so

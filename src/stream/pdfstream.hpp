@@ -90,6 +90,12 @@ Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& 
 // "Decoded streams exceed the limit of %d bytes held at once".
 bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
 
+// Sets the decoded content of a record not decoded yet from `inflated`, what zlib::decode gives
+// for its stored bytes, where decode would take exactly that: its one filter is FlateDecode,
+// without parameters, and its budget leaves room. Answers whether it did (and then `inflated` is
+// moved from); otherwise nothing changed and decode is still to be run.
+bool decode_inflated(Pdfstream& s, std::string& inflated);
+
 // The decoded content, decoding strictly first when needed.
 std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt);
 

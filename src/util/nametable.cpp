@@ -7,6 +7,8 @@ namespace morvane {
 
 namespace {
 
+constexpr char kEmpty[] = "";
+
 uint64_t load(const char* p, size_t n) {
   uint64_t w = 0;
   std::memcpy(&w, p, n);
@@ -47,7 +49,7 @@ NameTable::NameTable(const std::vector<std::pair<std::string_view, uint32_t>>& n
       Slot& s = slots_[i];
       if (s.name.data() == nullptr) {
         // An empty name is still a name: it needs a data pointer to tell its slot from a free one.
-        s.name = name.data() != nullptr ? name : std::string_view("", 0);
+        s.name = name.data() != nullptr ? name : std::string_view(kEmpty);
         s.number = number;
         ++size_;
         break;

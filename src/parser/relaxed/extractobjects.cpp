@@ -1,8 +1,13 @@
 #include "parser/relaxed/extractobjects.hpp"
 
+#include <optional>
+#include <vector>
+
+#include "params/params.hpp"
 #include "params/print.hpp"
 #include "parser/relaxed/fetch.hpp"
 #include "parser/relaxed/fetchcomp.hpp"
+#include "parser/relaxed/objstmahead.hpp"
 
 namespace morvane::extractobjects {
 
@@ -15,6 +20,19 @@ void parseobjects(std::string_view input, BoundedInt length, const XrefTable& ta
   // Every object is read: room for all of them, as references lead to them in any order.
   fc.traversal.reserve(table.size());
   document.objects.reserve(table.size());
+  // Other cores read the object streams ahead, where nothing they meet would print: without
+  // debugging output, and where the parse has no warning to give. An encrypted document's
+  // streams are decrypted first, which the workers do not do.
+  std::optional<ObjstmAhead> ahead;
+  const unsigned workers = global.read_workers.value_or(objstmahead::default_workers());
+  if (workers > 0 && fc.input_owner && document.crypto == nullptr && !global.debug &&
+      !global.allow_dict_duplicates && !global.allow_nonascii_in_names) {
+    std::vector<ObjstmAhead::Job> jobs = ObjstmAhead::jobs_of(table);
+    if (jobs.size() > 1) {
+      ahead.emplace(input, std::move(jobs), workers);
+      fc.ahead = &*ahead;
+    }
+  }
   xref::iter_all(
       [&fc, &after_read](const Key& key, const XrefEntry& e) {
         const auto k = [&key] { return key::to_string(key); };

@@ -102,8 +102,23 @@ Directobject dereference_rec(const Directobject& value, FetchContext& fc) {
   return value;
 }
 
+namespace {
+
+// Decodes the record, from what was read ahead when that is the same.
+bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax, ParsedAhead* ahead) {
+  if (ahead != nullptr && s.encoded().data() == ahead->stored.data() &&
+      s.encoded().size() == ahead->stored.size() &&
+      pdfstream::decode_inflated(s, ahead->inflated)) {
+    ahead->adopted = true;
+    return true;
+  }
+  return pdfstream::decode(s, ctxt, relax);
+}
+
+}  // namespace
+
 const Indirectobject& fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc,
-                                        bool relax) {
+                                        bool relax, ParsedAhead* ahead) {
   const Indirectobject& o = fetchobject(key, offset, fc);
   const Pdfstream* s = o.stream();
   if (s == nullptr || s->is_decoded()) {
@@ -113,12 +128,12 @@ const Indirectobject& fetchdecodestream(const Key& key, BoundedInt offset, Fetch
   const auto held = fc.document.objects.find(key);
   if (held != fc.document.objects.end() && &held->second == &o) {
     // The document's own record, decoded where it is: a failed decoding leaves it as it was.
-    pdfstream::decode(*held->second.stream(), ctxt, relax);
+    decode(*held->second.stream(), ctxt, relax, ahead);
     return o;
   }
   // A stray copy replaces the document's object once decoded.
   Indirectobject copy = o;
-  if (!pdfstream::decode(*copy.stream(), ctxt, relax)) {
+  if (!decode(*copy.stream(), ctxt, relax, ahead)) {
     return o;
   }
   document::set(fc.document, key, std::move(copy));

@@ -19,8 +19,9 @@ const Indirectobject& dereference_key(const Key& key, FetchContext& fc);
 Directobject dereference_rec(const Directobject& value, FetchContext& fc);
 
 // fetchobject, then a stream not decoded yet is decoded (relaxed or not) and stored decoded; the
-// answer is the stored object.
+// answer is the stored object. A stream read ahead whose stored bytes are the record's gives its
+// inflated bytes instead of a decoding, where that is the same (pdfstream::decode_inflated).
 const Indirectobject& fetchdecodestream(const Key& key, BoundedInt offset, FetchContext& fc,
-                                        bool relax);
+                                        bool relax, ParsedAhead* ahead = nullptr);
 
 }  // namespace morvane::fetch

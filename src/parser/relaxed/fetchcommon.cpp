@@ -16,8 +16,8 @@ namespace fetchcommon {
 FetchContext make_context(std::string_view input, BoundedInt length, const XrefTable& table,
                           Intervals<Key>& intervals, Document& document,
                           std::shared_ptr<const void> input_owner) {
-  return FetchContext{document, input, length, table, intervals, {}, {}, std::move(input_owner),
-                      0,        {},    {}};
+  return FetchContext{document, input,   length, table, intervals, {}, {}, std::move(input_owner),
+                      0,        nullptr, {},     {}};
 }
 
 const Indirectobject* begin_object(const Key& key, const Ctxt& ctxt, FetchContext& fc,

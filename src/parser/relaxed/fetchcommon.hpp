@@ -20,6 +20,8 @@
 
 namespace morvane {
 
+class ObjstmAhead;
+
 // Unseen: no fetch of the key began (never answered by get).
 enum class FetchState : uint8_t { Unseen, InProgress, Done };
 
@@ -75,6 +77,8 @@ struct FetchContext {
   std::shared_ptr<const void> input_owner;
   // Fetches under way inside one another (a Length that refers to an object that is read at once).
   int depth = 0;
+  // Object streams read ahead by other threads, during a full read.
+  ObjstmAhead* ahead = nullptr;
   // Where the objects read gather their arrays and dictionaries, reused from one to the next.
   Buildroom room;
   // Objects read for a key the document holds already (it keeps its own): they live here so that

@@ -1,9 +1,11 @@
 #include "parser/relaxed/fetchcomp.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "data/dictops.hpp"
 #include "parser/relaxed/fetch.hpp"
+#include "parser/relaxed/objstmahead.hpp"
 #include "stream/budget.hpp"
 #include "util/errors.hpp"
 
@@ -33,13 +35,18 @@ ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
   if (const auto it = fc.objstm_cache.find(key); it != fc.objstm_cache.end()) {
     return it->second;
   }
+  std::optional<ParsedAhead> ahead;
+  if (fc.ahead != nullptr) {
+    ahead = fc.ahead->take(key);
+  }
   const XrefEntry e = xref::find(
       fc.table, key, "Object contains compressed objects but is not referenced in xref table");
   const Ctxt ctxt = errors::make_ctxt_key(key);
   if (!std::holds_alternative<InUse>(e.kind)) {
     throw PDFError("Object stream must not be free or compressed", ctxt);
   }
-  const Indirectobject& o = fetch::fetchdecodestream(key, e.offset, fc, false);
+  const Indirectobject& o =
+      fetch::fetchdecodestream(key, e.offset, fc, false, ahead ? &*ahead : nullptr);
   const Pdfstream* s = o.stream();
   if (s == nullptr) {
     throw PDFError("Object stream must be a stream", ctxt);
@@ -55,6 +62,14 @@ ParsedObjstm& fetchobjstm(const Key& key, FetchContext& fc) {
     throw PDFError("Error decoding object stream", ctxt);
   }
   // Its decoded bytes stay held (and counted against the limit of decoded bytes held at once).
+  // The objects parsed ahead are those of the same bytes, N and First: they are counted and
+  // recorded as the parse would.
+  if (ahead && ahead->n == n && ahead->first == first &&
+      (ahead->adopted || s->decoded() == ahead->inflated)) {
+    budget::charge_entries(*fc.document.budget, n.value(), ctxt);
+    document::add_objstm(fc.document, key);
+    return fc.objstm_cache.emplace(key, std::move(ahead->content)).first->second;
+  }
   ParsedObjstm content = parseobjstm(key, s->decoded(), n, first, fc.document);
   return fc.objstm_cache.emplace(key, std::move(content)).first->second;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,21 @@ struct ParsedObjstm {
   std::optional<size_t> find(const Key& k) const;
   // Moves the value at index out; the last one leaves the record empty.
   Directobject take(size_t index);
+};
+
+// An object stream read ahead of the full read that needs it (see ObjstmAhead): what inflating
+// its stored bytes gave, and its objects parsed from that with its N and First. The read takes
+// them only where its own reading would give the same: the same stored bytes, the same decoded
+// bytes, N and First.
+struct ParsedAhead {
+  // The stored bytes that were inflated: a view of the input file.
+  std::string_view stored;
+  std::string inflated;
+  BoundedInt n;
+  BoundedInt first;
+  ParsedObjstm content;
+  // Set once the stream's record took `inflated` as its decoded content.
+  bool adopted = false;
 };
 
 namespace objstmparse {
