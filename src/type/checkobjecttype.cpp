@@ -972,7 +972,7 @@ Found Checker::check_indirect(const Key& key, const Kind& k) {
   }
   std::optional<Kind> narrowed;
   try {
-    narrowed = type::type_intersection(ctx_.pool, k, *known, errors::make_ctxt_key(key));
+    narrowed = ctx_.intersect(k, *known, errors::make_ctxt_key(key));
   } catch (const TypeError& e) {
     if (!collecting()) {
       throw;

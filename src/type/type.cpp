@@ -251,8 +251,36 @@ const Kind* TypeContext::alias_kind(const std::string& name) {
   return it == aliases_.end() ? nullptr : it->second;
 }
 
+Kind TypeContext::intersect(const Kind& k1, const Kind& k2, const Ctxt& ctxt) {
+  // Remembered for this pool only, as the tables are.
+  if (indexed_for_ != &pool) {
+    build_index();
+  }
+  const std::pair<const void*, const void*> ids{k1.identity(), k2.identity()};
+  if (const auto it = intersections_.find(ids); it != intersections_.end()) {
+    if (it->second.result) {
+      return *it->second.result;
+    }
+    return type::type_intersection(pool, k1, k2, ctxt);
+  }
+  std::optional<Kind> result;
+  try {
+    result = type::type_intersection(pool, k1, k2, ctxt);
+  } catch (const TypeError&) {
+    if (intersections_.size() < kMaxIntersections) {
+      intersections_.emplace(ids, Intersection{k1, k2, std::nullopt});
+    }
+    throw;
+  }
+  if (intersections_.size() < kMaxIntersections) {
+    intersections_.emplace(ids, Intersection{k1, k2, result});
+  }
+  return std::move(*result);
+}
+
 void TypeContext::build_index() {
   indexed_for_ = &pool;
+  intersections_.clear();
   classes_.clear();
   aliases_.clear();
   for (const auto& [name, kind] : pool.aliases) {

@@ -226,6 +226,9 @@ class Kind {
   // Whether both are the same shared value: then they are equal without looking further.
   bool same_as(const Kind& other) const { return p_ == other.p_; }
 
+  // The shared value, told apart by its address (null for Any) while a copy of the kind lives.
+  const void* identity() const { return p_.get(); }
+
   friend bool operator==(const Kind& a, const Kind& b);
   friend std::strong_ordering operator<=>(const Kind& a, const Kind& b);
 
@@ -397,6 +400,10 @@ class TypeContext {
     NameTable keys;
   };
 
+  // type::type_intersection over the pool, remembered for pairs of shared kinds met again: the
+  // objects of a document ask for the same few kinds millions of times.
+  Kind intersect(const Kind& k1, const Kind& k2, const Ctxt& ctxt);
+
   // Lookups by name, nullptr when undeclared. The tables are built from the pool at the first
   // lookup; the pool must not change afterwards.
   const ClassInfo* class_info(const std::string& name);
@@ -432,6 +439,25 @@ class TypeContext {
   std::vector<Undo> journal_;
   size_t open_ = 0;
   void build_index();
+
+  // Intersections by the identities of their kinds, which the entry keeps alive; none for a
+  // failed one (made again for its error). Bounded: kinds made for one object each would
+  // otherwise fill it.
+  struct Intersection {
+    Kind k1;
+    Kind k2;
+    std::optional<Kind> result;
+  };
+
+  struct IdentityPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+
+  static constexpr size_t kMaxIntersections = 4096;
+  std::unordered_map<std::pair<const void*, const void*>, Intersection, IdentityPairHash>
+      intersections_;
 
   // The pool the tables were built from: a copied or moved context builds its own.
   const Pool* indexed_for_ = nullptr;

@@ -153,19 +153,37 @@ TEST(Type, Intersections) {
        "(real | int)"},
       {"any inside a variant", k_variant({kinds::Any{}, k_name()}), k_int(), "int"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Ctxt ctxt = errors::make_ctxt_key(Key::object(7, 0));
-    if (c.result) {
-      EXPECT_EQ(type::kind_to_string(type::type_intersection(p, c.k1, c.k2, ctxt)), *c.result);
-    } else {
-      try {
-        type::type_intersection(p, c.k1, c.k2, ctxt);
-        ADD_FAILURE() << "no error";
-      } catch (const TypeError& e) {
-        EXPECT_EQ(e.message, "Inconsistent type inference between " + type::kind_to_string(c.k1) +
-                                 " and " + type::kind_to_string(c.k2));
-        EXPECT_EQ(e.context, ctxt);
+  // The context remembers the intersections it made: asked again, with another context for the
+  // error, it answers the same.
+  TypeContext context = type::create_context();
+  context.pool = p;
+  using Intersect = std::function<Kind(const Kind&, const Kind&, const Ctxt&)>;
+  const std::vector<std::pair<const char*, Intersect>> ways = {
+      {"from the pool", [&p](const Kind& a, const Kind& b,
+                             const Ctxt& c) { return type::type_intersection(p, a, b, c); }},
+      {"first asked of the context",
+       [&context](const Kind& a, const Kind& b, const Ctxt& c) {
+         return context.intersect(a, b, c);
+       }},
+      {"asked again", [&context](const Kind& a, const Kind& b, const Ctxt& c) {
+         return context.intersect(a, b, c);
+       }}};
+  for (size_t way = 0; way < ways.size(); ++way) {
+    SCOPED_TRACE(ways[way].first);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const Ctxt ctxt = errors::make_ctxt_key(Key::object(7 + static_cast<int>(way), 0));
+      if (c.result) {
+        EXPECT_EQ(type::kind_to_string(ways[way].second(c.k1, c.k2, ctxt)), *c.result);
+      } else {
+        try {
+          ways[way].second(c.k1, c.k2, ctxt);
+          ADD_FAILURE() << "no error";
+        } catch (const TypeError& e) {
+          EXPECT_EQ(e.message, "Inconsistent type inference between " + type::kind_to_string(c.k1) +
+                                   " and " + type::kind_to_string(c.k2));
+          EXPECT_EQ(e.context, ctxt);
+        }
       }
     }
   }
