@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,6 +44,11 @@ void with_content(const Document& doc, const Key& key, const Ctxt& ctxt_obj, F&&
   }
   if (stream->is_decoded()) {
     f(stream->decoded());
+    return;
+  }
+  // Most content streams of a large document are small and stored plainly: read where they are.
+  if (const std::optional<std::string_view> plain = pdfstream::unfiltered_content(*stream)) {
+    f(*plain);
     return;
   }
   // The document is only read: a copy (sharing the stored bytes) holds the decoded content.

@@ -378,6 +378,14 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax) {
   return errors::catch_([] { return false; }, run);
 }
 
+std::optional<std::string_view> unfiltered_content(const Pdfstream& s) {
+  if (!dict_find(s.dictionary(), "Filter").is<Null>() ||
+      !dict_find(s.dictionary(), "DecodeParms").is<Null>() || s.encoded().size() > room_for(s, 0)) {
+    return std::nullopt;
+  }
+  return s.encoded();
+}
+
 bool decode_inflated(Pdfstream& s, std::string& inflated) {
   if (s.is_decoded()) {
     return false;

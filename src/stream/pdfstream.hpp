@@ -96,6 +96,11 @@ bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
 // moved from); otherwise nothing changed and decode is still to be run.
 bool decode_inflated(Pdfstream& s, std::string& inflated);
 
+// The decoded content of a record without Filter and DecodeParms, what decode would keep: its
+// stored bytes, read where they are; nullopt for any other record, and where decode would fail
+// (the budget has no room for them).
+std::optional<std::string_view> unfiltered_content(const Pdfstream& s);
+
 // The decoded content, decoding strictly first when needed.
 std::string_view get_decoded(Pdfstream& s, const Ctxt& ctxt);
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "data/objectprint.hpp"
 #include "params/params.hpp"
 #include "stream/asciihex.hpp"
+#include "stream/budget.hpp"
 #include "stream/zlib.hpp"
 #include "support/objects.hpp"
 
@@ -72,6 +77,62 @@ TEST_F(PdfstreamTest, DecodesThroughTheFilterChain) {
   const char* first = one.decoded().data();
   EXPECT_TRUE(pdfstream::decode(one, kCtxt, false));
   EXPECT_EQ(one.decoded().data(), first);
+}
+
+// The decodings taken without decoding (the plain bytes of a stream without filter, the bytes a
+// worker inflated) are given exactly where decode gives the same, with the same budget.
+TEST_F(PdfstreamTest, DecodingsTakenAsDecodeGivesThem) {
+  const std::string text = "0 0 m 10 10 l S";
+  const std::string flate = zlib::encode(text);
+
+  struct Case {
+    const char* what;
+    Dictionary d;
+    std::string bytes;
+    int64_t limit;
+    bool plain;
+    bool inflated;
+  };
+
+  const Case cases[] = {
+      {"no filter", {}, text, 1000, true, false},
+      {"no filter, over the limit", {}, text, 10, false, false},
+      {"no filter, parameters", dict({{"DecodeParms", dict_object({})}}), text, 1000, false, false},
+      {"flate", dict({{"Filter", name("FlateDecode")}}), flate, 1000, false, true},
+      {"flate listed", dict({{"Filter", array({name("FlateDecode")})}}), flate, 1000, false, true},
+      {"flate, over the limit", dict({{"Filter", name("FlateDecode")}}), flate, 10, false, false},
+      {"flate, parameters",
+       dict({{"Filter", name("FlateDecode")}, {"DecodeParms", dict_object({})}}), flate, 1000,
+       false, false},
+      {"two filters", dict({{"Filter", array({name("FlateDecode"), name("FlateDecode")})}}),
+       zlib::encode(flate), 1000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    global.max_decoded_bytes = c.limit;
+    const auto budget = std::make_shared<DecodeBudget>();
+    const Pdfstream s = pdfstream::with_budget(stream(c.d, c.bytes), budget);
+    Pdfstream decoded = s;
+    const std::string by_decode = pdf_error([&] { pdfstream::get_decoded(decoded, kCtxt); }).empty()
+                                      ? std::string(decoded.decoded())
+                                      : "(fails)";
+    const std::optional<std::string_view> plain = pdfstream::unfiltered_content(s);
+    EXPECT_EQ(plain.has_value(), c.plain);
+    if (plain) {
+      EXPECT_EQ(*plain, by_decode);
+      EXPECT_EQ(plain->data(), s.encoded().data());
+    }
+    Pdfstream taken = s;
+    std::string inflated = text;
+    EXPECT_EQ(pdfstream::decode_inflated(taken, inflated), c.inflated);
+    if (c.inflated) {
+      EXPECT_EQ(taken.decoded(), by_decode);
+      EXPECT_EQ(budget->held(), static_cast<int64_t>(2 * text.size()));
+    } else {
+      EXPECT_FALSE(taken.is_decoded());
+      EXPECT_EQ(inflated, text);
+    }
+  }
 }
 
 TEST_F(PdfstreamTest, FilterErrors) {
