@@ -119,8 +119,28 @@ bool is_container(const Directobject& o) {
 // only when an error is thrown or a reference is queued.
 class Checker {
  public:
-  Checker(TypeContext& ctx, Ctxt c, Obj root, Collect* collect = nullptr)
-      : ctx_(ctx), c_(std::move(c)), root_(root), collect_(collect) {}
+  Checker(TypeContext& ctx, Ctxt c, Obj root, Collect* collect = nullptr, CheckRoom* room = nullptr)
+      : ctx_(ctx),
+        c_(std::move(c)),
+        root_(root),
+        room_(room != nullptr ? *room : own_room_),
+        collect_(collect) {
+    // The path starts empty: it is built in the room's vector, which is given back at the end.
+    if (c_.entry.steps.empty()) {
+      c_.entry.steps.swap(room_.steps);
+      took_steps_ = true;
+    }
+  }
+
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  ~Checker() {
+    if (took_steps_) {
+      c_.entry.steps.clear();
+      room_.steps.swap(c_.entry.steps);
+    }
+  }
 
   // check, reporting what fails to the collector; answers the type found, or the type given
   // when the object as a whole fails.
@@ -177,7 +197,7 @@ class Checker {
   class Slots {
    public:
     Slots(Checker& ch, const Dictionary& d, const TypeContext::ClassInfo& info)
-        : stack_(ch.slots_), base_(stack_.size()) {
+        : stack_(ch.room_.slots), base_(stack_.size()) {
       stack_.resize(base_ + info.cls->entries.size(), nullptr);
       for (const auto& [key, value] : d) {
         const std::optional<uint32_t> at = info.keys.find(key);
@@ -270,7 +290,9 @@ class Checker {
   int depth_ = 0;
   // What is being checked, for the step bound.
   Obj root_;
-  std::vector<const Directobject*> slots_;
+  CheckRoom own_room_;
+  CheckRoom& room_;
+  bool took_steps_ = false;
   uint64_t steps_ = 0;
   uint64_t step_limit_ = kStepsFree;
   bool limit_set_ = false;
@@ -997,12 +1019,12 @@ Found Checker::check_indirect(const Key& key, const Kind& k) {
 }  // namespace
 
 Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c,
-                  Collect* collect) {
+                  Collect* collect, CheckRoom* room) {
   const Obj obj{o.direct(), o.stream()};
   if (collect != nullptr) {
-    return Checker(ctx, c, obj, collect).check_collecting(obj, t);
+    return Checker(ctx, c, obj, collect, room).check_collecting(obj, t);
   }
-  return Checker(ctx, c, obj).check(obj, t.kind, t.indirect_allowed).to_type();
+  return Checker(ctx, c, obj, nullptr, room).check(obj, t.kind, t.indirect_allowed).to_type();
 }
 
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c) {

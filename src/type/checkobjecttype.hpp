@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "data/directobject.hpp"
 #include "data/indirectobject.hpp"
@@ -27,6 +28,14 @@ struct Collect {
   std::unordered_set<Key, KeyHash> inconsistent;
 };
 
+// Where the checks of one run keep the values a dictionary gives the entries of a class, and the
+// entry path being checked: reused from one object to the next, they allocate nothing once grown
+// to the largest object's needs.
+struct CheckRoom {
+  std::vector<const Directobject*> slots;
+  std::vector<EntryStep> steps;
+};
+
 // Every check answers the type the object was found to have, or throws at the first violation:
 // TypeError with the context (object, entry path) of the value at fault, UnexpectedError for a
 // name the pool does not declare, PDFError "Nesting of arrays and dictionaries is too deep" for a
@@ -43,8 +52,10 @@ struct Collect {
 // first fault of each alternative as details (the alternatives themselves still stop at their
 // first fault, to choose one), and an inconsistent inference once per object with the two
 // references that asked for the two kinds. When the object as a whole fails, t is answered.
+//
+// A room given is reused by the checks of every object checked with it (see CheckRoom).
 Type check_object(TypeContext& ctx, const Indirectobject& o, const Type& t, const Ctxt& c,
-                  Collect* collect = nullptr);
+                  Collect* collect = nullptr, CheckRoom* room = nullptr);
 Type check_object_direct(TypeContext& ctx, const Directobject& o, const Type& t, const Ctxt& c);
 // The same for a dictionary held outside any object (the trailer), without copying it.
 Type check_object_dict(TypeContext& ctx, const Dictionary& d, const Type& t, const Ctxt& c,

@@ -61,6 +61,7 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
       c->asked_by.set(key, errors::ctxt_none);
     }
   }
+  checkobjecttype::CheckRoom room;
   while (!ctx.work_empty()) {
     const WorkItem item = ctx.pop_work();
     if (global.debug) {
@@ -82,8 +83,8 @@ Typemap check_with(TypeContext ctx, const Document& doc, Stats& stats, Faults* f
     if (global.debug) {
       print::debug("of type : " + type::type_to_string(expected));
     }
-    Type found =
-        checkobjecttype::check_object(ctx, *object, expected, errors::make_ctxt_key(item.key), c);
+    Type found = checkobjecttype::check_object(ctx, *object, expected,
+                                               errors::make_ctxt_key(item.key), c, &room);
     if (global.debug) {
       print::debug("Object " + key::to_string(item.key) + " has type " +
                    type::type_to_string(found) + "\n");
