@@ -89,14 +89,12 @@ class SetupError(Exception):
 
 
 def child_environment():
-    """This process's environment without what a Dask nanny set for its Python worker, asking
-    glibc for huge pages on morvane's heap.
+    """This process's environment without what a Dask nanny set for its Python worker.
 
     A nanny makes glibc give memory back at every 64 KiB freed (MALLOC_TRIM_THRESHOLD_), which
     is right for a long-lived worker and makes morvane's many small allocations slow (half as
-    long again on a large manual). Huge pages, where the kernel gives them on request, spare
-    most of the page faults of a large document (a quarter of the time at a million objects);
-    a GLIBC_TUNABLES of the user's own is kept as it is.
+    long again on a large manual). The user's own settings, GLIBC_TUNABLES among them, are kept
+    as they are.
     """
     env = dict(os.environ)
     if "dask" in sys.modules:
@@ -104,7 +102,6 @@ def child_environment():
         for key, value in (tuned or {}).items():
             if env.get(key) == str(value):
                 del env[key]
-    env.setdefault("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1")
     return env
 
 

@@ -317,9 +317,8 @@ class BatchTest(unittest.TestCase):
 
     def test_limits_are_recorded_and_the_rest_finishes(self):
         heavy = os.path.join(self.dir, "heavy.pdf")
-        # Several times the time limit even on an idle machine whose heap gets huge pages: two
-        # million objects take 4 s and more; 400,000 took under a second there (sanitized, far
-        # longer).
+        # Several times the time limit even on an idle machine: two million objects take 1.7 s
+        # and more, 400,000 sanitized 13 s.
         heavy_pdf(heavy, 400000 if SANITIZED else 2000000)
         files = self.files[:6]
         listed = os.path.join(self.dir, "some.txt")
@@ -327,7 +326,7 @@ class BatchTest(unittest.TestCase):
             f.write("".join(p + "\n" for p in [heavy, *files]))
         # Under the sanitizers every run is several times slower: the small files need room to
         # finish, and the heavy one still takes far longer.
-        seconds = 5 if SANITIZED else 1
+        seconds = 5 if SANITIZED else 0.5
         cases = [("timeout", ["--timeout", str(seconds)], "timeout")]
         if not SANITIZED:
             cases.append(("memory", ["--max-memory", "150M"], "max-memory"))
@@ -380,12 +379,11 @@ class SerialTest(unittest.TestCase):
                                         "message": "No such file or directory"})
             self.assertIn("2 files already recorded", done.stderr)
 
-    def test_runs_ask_for_huge_pages_unless_tuned_already(self):
+    def test_runs_keep_the_users_tuning(self):
         runner = load_runner()
         saved = os.environ.pop("GLIBC_TUNABLES", None)
         try:
-            self.assertEqual(runner.child_environment()["GLIBC_TUNABLES"],
-                             "glibc.malloc.hugetlb=1")
+            self.assertNotIn("GLIBC_TUNABLES", runner.child_environment())
             os.environ["GLIBC_TUNABLES"] = "glibc.malloc.arena_max=1"
             self.assertEqual(runner.child_environment()["GLIBC_TUNABLES"],
                              "glibc.malloc.arena_max=1")
