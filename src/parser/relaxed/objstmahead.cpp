@@ -6,6 +6,7 @@
 
 #include "data/dictops.hpp"
 #include "parser/relaxed/parser.hpp"
+#include "stream/budget.hpp"
 #include "stream/zlib.hpp"
 
 namespace morvane {
@@ -50,7 +51,8 @@ std::optional<ParsedAhead> read(std::string_view input, const ObjstmAhead::Job& 
     const std::optional<BoundedInt> length = direct_int(d, "Length");
     const std::optional<BoundedInt> n = direct_int(d, "N");
     const std::optional<BoundedInt> first = direct_int(d, "First");
-    if (!length || !n || !first || length->value() < 0 || !only_flate(d)) {
+    if (!length || !n || !first || length->value() < 0 || n->value() > ObjstmAhead::kMaxObjects ||
+        !only_flate(d)) {
       return std::nullopt;
     }
     // The read wants its closing keywords after the data as well: it checks them itself.
@@ -84,6 +86,7 @@ ObjstmAhead::ObjstmAhead(std::string_view input, std::vector<Job> jobs, unsigned
     : input_(input),
       jobs_(std::move(jobs)),
       window_(kWindowPerWorker * workers),
+      start_window_(workers),
       slots_(jobs_.size()) {
   for (size_t i = 0; i < jobs_.size(); ++i) {
     by_key_.emplace_back(jobs_[i].key, i);
@@ -129,14 +132,23 @@ std::vector<ObjstmAhead::Job> ObjstmAhead::jobs_of(const XrefTable& table) {
   return jobs;
 }
 
+int64_t ObjstmAhead::weight(const ParsedAhead& r) {
+  return static_cast<int64_t>(r.inflated.size()) + r.n.value() * budget::kParsedEntryBytes;
+}
+
 std::optional<size_t> ObjstmAhead::next_job() {
   while (next_ < slots_.size() && slots_[next_].state != State::Waiting) {
     ++next_;
   }
-  if (next_ < slots_.size() && next_ < taken_ + window_) {
+  if (next_ < slots_.size() && next_ < taken_ + window() && held_ < kMaxAheadBytes) {
     return next_;
   }
   return std::nullopt;
+}
+
+size_t ObjstmAhead::window() const {
+  // Opened as the read goes on: a read that stops at its first streams leaves little undone.
+  return std::min(window_, start_window_ + taken_);
 }
 
 void ObjstmAhead::work() {
@@ -157,6 +169,9 @@ void ObjstmAhead::work() {
     std::optional<ParsedAhead> result = objstmahead::read(input_, jobs_[job]);
     {
       const std::lock_guard lock(mutex_);
+      if (result) {
+        held_ += weight(*result);
+      }
       slots_[job].result = std::move(result);
       slots_[job].state = State::Done;
     }
@@ -171,23 +186,21 @@ std::optional<ParsedAhead> ObjstmAhead::take(const Key& key) {
   }
   const size_t job = it->second;
   std::unique_lock lock(mutex_);
-  if (job + 1 > taken_) {
-    // Mostly one more stream in the window: one worker is enough to wake, and waking all of
-    // them at every stream costs the reading thread more than it gains.
-    taken_ = job + 1;
-    if (idle_ > 0) {
-      wake_workers_.notify_one();
-    }
-  }
+  taken_ = std::max(taken_, job + 1);
   Slot& slot = slots_[job];
   wake_reader_.wait(lock, [&slot] { return slot.state != State::Running; });
   const State was = slot.state;
   slot.state = State::Taken;
-  if (was != State::Done) {
-    return std::nullopt;
+  std::optional<ParsedAhead> result;
+  if (was == State::Done && slot.result) {
+    held_ -= weight(*slot.result);
+    result = std::move(slot.result);
+    slot.result.reset();
   }
-  std::optional<ParsedAhead> result = std::move(slot.result);
-  slot.result.reset();
+  // Once half the window is free again, with room to hold: every wake-up is a system call.
+  if (idle_ > 0 && next_job() && next_ <= taken_ + window() / 2 && held_ <= kMaxAheadBytes / 2) {
+    wake_workers_.notify_all();
+  }
   return result;
 }
 

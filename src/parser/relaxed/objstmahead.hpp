@@ -25,9 +25,13 @@ namespace morvane {
 // decides whether a result is its own (ParsedAhead): the result changes nothing the program
 // shows, only when the work is done.
 //
-// A worker starts a stream only a few streams ahead of the last one the read took, and gives up
-// on one that inflates past kMaxInflated, so that a hostile file cannot make them hold much:
-// what they hold is bounded by the window, whatever the file.
+// A worker starts a stream only within a window of streams past the last one the read took (one
+// per worker at first, opening as the read goes on up to kWindowPerWorker per worker), and
+// while the streams read ahead and not taken hold less than kMaxAheadBytes (counted as the
+// read's budget counts them: their inflated bytes and 128 bytes an object); it gives up on a
+// stream that inflates past kMaxInflated or holds more than kMaxObjects objects. So a hostile
+// file cannot make them hold much, whatever it holds. Sleeping workers are woken only once half
+// the window is free again: each wake-up costs the reading thread a system call.
 class ObjstmAhead {
  public:
   // One object stream to read: its key and its offset in the file.
@@ -37,8 +41,10 @@ class ObjstmAhead {
   };
 
   static constexpr size_t kMaxInflated = size_t{1} << 20;
-  // Streams a worker may be ahead of the read, per worker.
-  static constexpr size_t kWindowPerWorker = 4;
+  static constexpr int64_t kMaxObjects = 16384;
+  static constexpr int64_t kMaxAheadBytes = int64_t{32} << 20;
+  // Streams the workers may be ahead of the read, per worker.
+  static constexpr size_t kWindowPerWorker = 16;
 
   // Starts the workers on the jobs, in order. `input` is the whole file; it must outlive this.
   ObjstmAhead(std::string_view input, std::vector<Job> jobs, unsigned workers);
@@ -63,8 +69,12 @@ class ObjstmAhead {
     std::optional<ParsedAhead> result;
   };
 
+  // How far past the last stream taken the workers may be now (under the lock).
+  size_t window() const;
   // The next job a worker may start, when there is one (under the lock).
   std::optional<size_t> next_job();
+  // What a result holds, as the read's budget counts it.
+  static int64_t weight(const ParsedAhead& r);
   void work();
 
   std::string_view input_;
@@ -72,6 +82,8 @@ class ObjstmAhead {
   // Job indexes by key.
   std::vector<std::pair<Key, size_t>> by_key_;
   size_t window_;
+  // The window before the read takes any stream: a stream for each worker.
+  size_t start_window_;
 
   std::mutex mutex_;
   std::condition_variable wake_workers_;
@@ -81,6 +93,8 @@ class ObjstmAhead {
   size_t next_ = 0;
   // 1 + the highest job taken: workers stay within the window above it.
   size_t taken_ = 0;
+  // The weight of the results done and not taken.
+  int64_t held_ = 0;
   bool stopping_ = false;
   // Workers waiting for a job.
   unsigned idle_ = 0;

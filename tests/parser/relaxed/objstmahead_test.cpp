@@ -198,6 +198,8 @@ TEST(ObjstmAhead, WorkerLeavesAnythingToReport) {
       {"appended newline", file_with({{bodies, " /Filter /FlateDecode", with_newline}})},
       {"parameters", file_with({{bodies, " /Filter /FlateDecode /DecodeParms << >>"}})},
       {"duplicate key", file_with({{{"<< /A 1 /A 2 >>"}}})},
+      {"too many objects",
+       file_with({{std::vector<std::string>(ObjstmAhead::kMaxObjects + 1, "0")}})},
   };
   for (const auto& [what, file] : refused) {
     SCOPED_TRACE(what);
