@@ -386,18 +386,18 @@ std::optional<std::string_view> unfiltered_content(const Pdfstream& s) {
   return s.encoded();
 }
 
-bool decode_inflated(Pdfstream& s, std::string& inflated) {
-  if (s.is_decoded()) {
-    return false;
-  }
-  const Directobject& filter = dict_find(s.dictionary(), "Filter");
+bool is_plain_flate(const Dictionary& d) {
+  const Directobject& filter = dict_find(d, "Filter");
   const auto* name = filter.as<Name>();
   if (const auto* a = filter.as<Array>(); a != nullptr && a->items.size() == 1) {
     name = a->items.front().as<Name>();
   }
   // Without parameters the predictor is none: the inflated bytes are the content.
-  if (name == nullptr || name->name != "FlateDecode" ||
-      !dict_find(s.dictionary(), "DecodeParms").is<Null>() || inflated.size() > room_for(s, 0)) {
+  return name != nullptr && name->name == "FlateDecode" && dict_find(d, "DecodeParms").is<Null>();
+}
+
+bool decode_inflated(Pdfstream& s, std::string& inflated) {
+  if (s.is_decoded() || !is_plain_flate(s.dictionary()) || inflated.size() > room_for(s, 0)) {
     return false;
   }
   PdfstreamAccess::set_decoded(s, std::move(inflated));

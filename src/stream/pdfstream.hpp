@@ -90,6 +90,10 @@ Pdfstream decrypt(const CryptoContext& crypto, const Key& key, const Pdfstream& 
 // "Decoded streams exceed the limit of %d bytes held at once".
 bool decode(Pdfstream& s, const Ctxt& ctxt, bool relax);
 
+// Whether a stream dictionary names one filter, FlateDecode, and no parameters: its content is
+// then what zlib::decode gives for its stored bytes.
+bool is_plain_flate(const Dictionary& d);
+
 // Sets the decoded content of a record not decoded yet from `inflated`, what zlib::decode gives
 // for its stored bytes, where decode would take exactly that: its one filter is FlateDecode,
 // without parameters, and its budget leaves room. Answers whether it did (and then `inflated` is

@@ -263,19 +263,19 @@ Kind TypeContext::intersect(const Kind& k1, const Kind& k2, const Ctxt& ctxt) {
     }
     return type::type_intersection(pool, k1, k2, ctxt);
   }
-  std::optional<Kind> result;
-  try {
-    result = type::type_intersection(pool, k1, k2, ctxt);
-  } catch (const TypeError&) {
+  const auto remember = [&](std::optional<Kind> result) {
     if (intersections_.size() < kMaxIntersections) {
-      intersections_.emplace(ids, Intersection{k1, k2, std::nullopt});
+      intersections_.emplace(ids, Intersection{k1, k2, std::move(result)});
     }
+  };
+  try {
+    Kind result = type::type_intersection(pool, k1, k2, ctxt);
+    remember(result);
+    return result;
+  } catch (const TypeError&) {
+    remember(std::nullopt);
     throw;
   }
-  if (intersections_.size() < kMaxIntersections) {
-    intersections_.emplace(ids, Intersection{k1, k2, result});
-  }
-  return std::move(*result);
 }
 
 void TypeContext::build_index() {

@@ -7,6 +7,7 @@
 #include "data/dictops.hpp"
 #include "parser/relaxed/parser.hpp"
 #include "stream/budget.hpp"
+#include "stream/pdfstream.hpp"
 #include "stream/zlib.hpp"
 
 namespace morvane {
@@ -19,16 +20,6 @@ std::optional<BoundedInt> direct_int(const Dictionary& d, std::string_view key) 
     return i->value;
   }
   return std::nullopt;
-}
-
-bool only_flate(const Dictionary& d) {
-  const Directobject& filter = directobject::dict_find(d, "Filter");
-  const auto* name = filter.as<Name>();
-  if (const auto* a = filter.as<Array>(); a != nullptr && a->items.size() == 1) {
-    name = a->items.front().as<Name>();
-  }
-  return name != nullptr && name->name == "FlateDecode" &&
-         directobject::dict_find(d, "DecodeParms").is<Null>();
 }
 
 }  // namespace
@@ -52,7 +43,7 @@ std::optional<ParsedAhead> read(std::string_view input, const ObjstmAhead::Job& 
     const std::optional<BoundedInt> n = direct_int(d, "N");
     const std::optional<BoundedInt> first = direct_int(d, "First");
     if (!length || !n || !first || length->value() < 0 || n->value() > ObjstmAhead::kMaxObjects ||
-        !only_flate(d)) {
+        !pdfstream::is_plain_flate(d)) {
       return std::nullopt;
     }
     // The read wants its closing keywords after the data as well: it checks them itself.
