@@ -161,8 +161,10 @@ void statistics(const std::string& file_name, Stats& stats, Faults* faults) {
   const Document doc = parse_file(file_name, stats);
   extract_info(doc, stats);
   stats.object_count = static_cast<int64_t>(doc.objects.size());
-  for (const auto& [k, o] : doc.objects) {
-    stage(all, Stage::Read, [&] { extract_filters(stats.filter_counts, k, o); });
+  // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+  for (const auto& entry : doc.objects) {
+    stage(all, Stage::Read,
+          [&] { extract_filters(stats.filter_counts, entry.first, entry.second); });
   }
   // A stage with faults leaves its fields as a run stopped by its first fault would.
   const size_t before_types = all != nullptr ? all->count() : 0;

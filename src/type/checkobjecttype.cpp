@@ -890,9 +890,9 @@ void Checker::check_elements(const std::vector<Directobject>& items,
 
 void Checker::check_dict(const Dictionary& d, const Type& elem) {
   const Level level(*this);
-  for (const auto& [key, value] : d) {
-    const Step step(*this, key);
-    attempt([&] { check(Obj{&value}, elem.kind, elem.indirect_allowed); });
+  for (const DictEntry& entry : d) {
+    const Step step(*this, entry.first);
+    attempt([&] { check(Obj{&entry.second}, elem.kind, elem.indirect_allowed); });
   }
 }
 
