@@ -315,9 +315,12 @@ TEST(Mainwindow, TinyAndHugeTerminals) {
   SKIP_WITHOUT_TMUX();
   {
     Browser b("tiny", 10, 4, "browse.pdf", kBrowse);
-    // Three rows below the reserved one: the file name, the title and the status bar.
-    const std::string s = b.tmux().wait_for(row_is(3, "...loaded!"));
-    EXPECT_EQ(s, screen_of({"", "browse.pdf", "<help>", "...loaded!"}));
+    // Three rows below the reserved one: the file name, the title and the status bar. Waited for
+    // whole: tmux may show the status bar drawn before the rows above it are (seen once in CI).
+    const std::string expected = screen_of({"", "browse.pdf", "<help>", "...loaded!"});
+    const std::string s =
+        b.tmux().wait_for([&expected](const std::string& screen) { return screen == expected; });
+    EXPECT_EQ(s, expected);
     b.tmux().keys({"f", "End", "s", "s", "s", "t", "Left", "3", "o", "d", "NPage", "h", "2", "r",
                    "Enter", "i"});
     b.tmux().wait_for(row_is(3, ""));
