@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/run.hpp"
@@ -91,6 +92,17 @@ class Tmux {
     while (!done(s) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       s = capture();
+    }
+    // A screen caught while the program draws it may show some rows new and others still old
+    // (tmux showed the status bar, or the rows of a scrolled view, before the rows above them):
+    // it is answered once it holds still, unless it stops satisfying done meanwhile.
+    while (done(s) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::string again = capture();
+      if (again == s || !done(again)) {
+        break;
+      }
+      s = std::move(again);
     }
     return s;
   }
